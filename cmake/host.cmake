@@ -1,0 +1,17 @@
+# The native build: portable code under AddressSanitizer and UndefinedBehaviorSanitizer, host tools.
+option(ORVO_SANITIZE "Build the native tree with ASan and UBSan" ON)
+add_compile_options(-Wall -Wextra)
+if(ORVO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+find_package(Threads REQUIRED)
+add_library(orvo_portable STATIC ${ORVO_PORTABLE_SOURCES} ${ORVO_HOST_SOURCES})
+target_include_directories(orvo_portable PUBLIC ${ORVO_INCLUDE_DIRS})
+target_link_libraries(orvo_portable PUBLIC pugixml Threads::Threads)
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt)
+  add_subdirectory(tools)
+endif()
+add_subdirectory(tests)

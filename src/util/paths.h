@@ -1,0 +1,10 @@
+// The program's own file and the user's special folders. Paths are returned without a trailing backslash.
+#pragma once
+
+#include <string>
+
+std::wstring GetProgramFileName();
+std::wstring GetProgramFolder();
+std::wstring GetLocalAppDataFolder();
+// Creates the folder with all missing parents when it does not exist; true when it exists afterwards.
+bool CreateFolderIfMissing(const std::wstring& path);
