@@ -1,0 +1,30 @@
+#include "app/crash_dump_win.h"
+
+#include <dbghelp.h>
+#include <shlobj.h>
+
+#include <ctime>
+#include <string>
+
+// Runs on the crashing thread with the process in an unknown state: it allocates little, touches only
+// what was set before it was installed, and always lets the system's own handling follow.
+LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* exception) {
+  wchar_t appData[MAX_PATH] = {};
+  ::SHGetSpecialFolderPathW(nullptr, appData, CSIDL_LOCAL_APPDATA, TRUE);
+  std::wstring folder = std::wstring(appData) + L"\\downloader_dumps\\";
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+
+  const std::wstring path = folder + std::to_wstring(static_cast<long long>(std::time(nullptr))) + L".dmp";
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    MINIDUMP_EXCEPTION_INFORMATION info = {};
+    info.ThreadId = ::GetCurrentThreadId();
+    info.ExceptionPointers = exception;
+    info.ClientPointers = FALSE;
+    ::MiniDumpWriteDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file, MiniDumpNormal,
+                        exception != nullptr ? &info : nullptr, nullptr, nullptr);
+    ::CloseHandle(file);
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
