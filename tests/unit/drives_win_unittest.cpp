@@ -5,13 +5,11 @@
 
 namespace {
 
-// The test prefix has C: only (its Z: mapping of the host's root is removed).
-TEST(DrivesTest, ChoosesTheSystemDriveInTheTestPrefix) {
+// The test prefix has C: only (its Z: mapping of the host's root is removed). One test, as the write
+// probe's file in C:\ is shared by every check here.
+TEST(DrivesTest, ChoosesTheSystemDriveAndSparesAnExistingProbeFile) {
   EXPECT_EQ(ChooseInstallDrive(), L"C:\\");
   EXPECT_FALSE(IsUsbDrive(L'C'));
-}
-
-TEST(DrivesTest, WriteTestLeavesNoTraceAndSparesAnExistingFile) {
   ASSERT_TRUE(IsDriveWritable(L'C'));
   EXPECT_FALSE(util_test::Exists(L"C:\\test.tmp"));
 
@@ -19,6 +17,11 @@ TEST(DrivesTest, WriteTestLeavesNoTraceAndSparesAnExistingFile) {
   ASSERT_TRUE(util_test::WriteWholeFile(L"C:\\test.tmp", "keep me"));
   EXPECT_TRUE(IsDriveWritable(L'C'));
   EXPECT_EQ(util_test::ReadWholeFile(L"C:\\test.tmp"), "keep me");
+  WIN32_FIND_DATAW left{};
+  HANDLE found = ::FindFirstFileW(L"C:\\tst*.tmp", &left);  // the stand-in probe file is gone as well
+  EXPECT_EQ(found, INVALID_HANDLE_VALUE);
+  if (found != INVALID_HANDLE_VALUE) ::FindClose(found);
+  EXPECT_EQ(ChooseInstallDrive(), L"C:\\");
   ::DeleteFileW(L"C:\\test.tmp");
 }
 
