@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "app/log/run_log_writer.h"
+#include "util/text_convert.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -41,10 +48,25 @@ TEST(FileMd5Test, FilesMatchRfc1321AndMemoryDigests) {
   }
 }
 
-TEST(FileMd5Test, MissingFileGivesEmptyText) {
+TEST(FileMd5Test, MissingFileGivesEmptyTextAndLogsTheOpenFailure) {
   ScratchFolder folder(L"md5_missing");
-  EXPECT_EQ(GetFileHexMd5(folder / L"no such file.bin"), L"");
+  const std::wstring missing = folder / L"no such file.bin";
+  EXPECT_EQ(GetFileHexMd5(missing), L"");
   EXPECT_EQ(GetFileHexMd5(folder.Path()), L"");  // a folder is not a file
+
+  // The writer thread owns the file: wait for the line to arrive there.
+  const std::string expected = "[Error][utils][md5_file_win.cpp][GetFileHexMd5@";
+  const std::string message = "] open " + WideToUtf8(missing) + " failed. error code: 2";
+  std::string text;
+  for (int i = 0; i < 50; ++i) {
+    std::ifstream in(std::filesystem::path(RunLog::Instance().path()), std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (text.find(message) != std::string::npos) break;
+    ::Sleep(100);
+  }
+  const size_t at = text.find(message);
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_NE(text.rfind(expected, at), std::string::npos);
 }
 
 // A reader over a fixed text that can return short pieces, fail, or run dry early (a file that shrank).
