@@ -18,7 +18,7 @@ bool ReadCpuBrand(std::string* brand) {
   brand->clear();
 #if defined(__i386__) || defined(__x86_64__)
   // Processors without the extended leaves return whatever their highest leaf holds for them.
-  if (__get_cpuid_max(0x80000000u, nullptr) < 0x80000004u) return false;
+  if (static_cast<unsigned int>(__get_cpuid_max(0x80000000u, nullptr)) < 0x80000004u) return false;
   unsigned int registers[12];
   for (unsigned int leaf = 0; leaf < 3; ++leaf) {
     __cpuid(0x80000002u + leaf, registers[leaf * 4], registers[leaf * 4 + 1], registers[leaf * 4 + 2],
