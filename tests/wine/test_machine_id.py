@@ -3,8 +3,6 @@ shared profile file by its rules."""
 import glob
 import hashlib
 import pathlib
-import re
-import time
 import unittest
 
 import winebed
