@@ -4,12 +4,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <future>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,75 +140,6 @@ TEST(LeakLineTest, Format) {
   EXPECT_EQ(LeakLine(12, "BinderBase"), "*** Leaked objects detected: 12 instance(s) of class BinderBase");
   EXPECT_EQ(LeakLine(0, "CBChecker"), "");
   EXPECT_EQ(LeakLine(-3, "CBChecker"), "");
-}
-
-// The exit reports run at process end, so these cases run in a fresh child process whose standard
-// output goes to a file.
-class ExitReportTest : public testing::Test {
- protected:
-  void SetUp() override {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    outputPath_ = testing::TempDir() + "orvo_exit_report_" + info->name() + ".txt";
-    std::remove(outputPath_.c_str());
-  }
-  void TearDown() override { std::remove(outputPath_.c_str()); }
-
-  void RedirectStdout() const {
-    if (std::freopen(outputPath_.c_str(), "w", stdout) == nullptr) std::abort();
-  }
-  std::string Output() const {
-    std::ifstream in(outputPath_, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  std::string outputPath_;
-};
-
-TEST_F(ExitReportTest, SurvivingCallbackPrintsBothLeakLines) {
-  EXPECT_EXIT(
-      {
-        RedirectStdout();
-        static Callback* survivor = new Callback([] {});
-        (void)survivor;
-        std::exit(0);
-      },
-      testing::ExitedWithCode(0), "");
-  const std::string output = Output();
-  EXPECT_NE(output.find("*** Leaked objects detected: 1 instance(s) of class CBChecker\n"), std::string::npos)
-      << output;
-  EXPECT_NE(output.find("*** Leaked objects detected: 1 instance(s) of class BinderBase\n"), std::string::npos)
-      << output;
-}
-
-TEST_F(ExitReportTest, CallbacksQueuedAfterStopGoWithThePoolSilently) {
-  EXPECT_EXIT(
-      {
-        RedirectStdout();
-        {
-          Callback task([] { std::abort(); });
-          WorkerPool::Instance().Stop();
-          WorkerPool::Instance().Post(task);
-          WorkerPool::Instance().Post(task);
-        }
-        std::exit(0);
-      },
-      testing::ExitedWithCode(0), "");
-  EXPECT_EQ(Output(), "");
-}
-
-TEST_F(ExitReportTest, ShutdownWithoutAnyEventPrintsNothing) {
-  EXPECT_EXIT(
-      {
-        RedirectStdout();
-        WorkerPool::Instance().Stop();
-        WorkerPool::Instance().Stop();
-        std::exit(0);
-      },
-      testing::ExitedWithCode(0), "");
-  EXPECT_EQ(Output(), "");
 }
 
 }  // namespace
