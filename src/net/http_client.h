@@ -94,8 +94,7 @@ class HttpRequest {
   const std::wstring& StatusText() const { return statusText_; }
 
  private:
-  struct Attempt;
-  bool RunAttempt(const std::wstring& verb, Attempt& attempt);
+  friend class HttpExchange;  // one Send on the platform's side
   void ReportProgress(uint64_t bytes) const;
 
   void* session_ = nullptr;  // HINTERNET, opened at the first send, reused by later ones
