@@ -17,3 +17,8 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt)
   add_subdirectory(tools)
 endif()
 add_subdirectory(tests)
+
+option(ORVO_FUZZ "Build the libFuzzer targets of tests/fuzz (clang)" OFF)
+if(ORVO_FUZZ)
+  add_subdirectory(tests/fuzz)
+endif()
