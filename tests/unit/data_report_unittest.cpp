@@ -196,11 +196,18 @@ TEST(DataReportTest, ReportAcceptance) {
   EXPECT_FALSE(IsReportAccepted(false, 200, "x"));
 }
 
+// The text value the record test puts under key number i.
+std::string TextFor(int i) {
+  std::string text = std::to_string(i);
+  text.insert(text.begin(), 's');
+  return text;
+}
+
 TEST(ReportRecordTest, EveryKeyLandsInItsFieldAndWrongKindsAreIgnored) {
   nlohmann::json event = nlohmann::json::object();
   for (int i = 0; i < 28; ++i) {
     if (i == 6 || i == 7 || i >= 18) {
-      event[kReportRecordKeys[i]] = "s" + std::to_string(i);
+      event[kReportRecordKeys[i]] = TextFor(i);
     } else {
       event[kReportRecordKeys[i]] = i + 1;
     }
@@ -216,7 +223,7 @@ TEST(ReportRecordTest, EveryKeyLandsInItsFieldAndWrongKindsAreIgnored) {
   EXPECT_EQ(record.errorInfo, "s7");
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(record.ireserve[i], 9 + i);
-    EXPECT_EQ(record.strreserve[i], "s" + std::to_string(18 + i));
+    EXPECT_EQ(record.strreserve[i], TextFor(18 + i));
   }
 
   const nlohmann::json odd = {{"step", "100"}, {"result_info", 5}, {"ireserve2", 1.5}, {"unknown", 1}};
