@@ -1,6 +1,10 @@
 # The native build: portable code under AddressSanitizer and UndefinedBehaviorSanitizer, host tools.
 option(ORVO_SANITIZE "Build the native tree with ASan and UBSan" ON)
+option(ORVO_FUZZ "Build the fuzz targets in tests/fuzz (clang)" OFF)
 add_compile_options(-Wall -Wextra)
+if(ORVO_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 if(ORVO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -11,7 +15,15 @@ add_library(orvo_portable STATIC ${ORVO_PORTABLE_SOURCES} ${ORVO_HOST_SOURCES})
 target_include_directories(orvo_portable PUBLIC ${ORVO_INCLUDE_DIRS})
 target_link_libraries(orvo_portable PUBLIC pugixml Threads::Threads)
 
+# The report component's portable files: they build natively for the tests and the fuzzer.
+add_library(dr_portable STATIC ${ORVO_COMPONENT_PORTABLE_SOURCES})
+target_include_directories(dr_portable PUBLIC ${ORVO_INCLUDE_DIRS})
+target_link_libraries(dr_portable PUBLIC Threads::Threads)
+
 if(EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt)
   add_subdirectory(tools)
 endif()
 add_subdirectory(tests)
+if(ORVO_FUZZ)
+  add_subdirectory(tests/fuzz)
+endif()
