@@ -30,6 +30,7 @@ target_include_directories(dr_portable PUBLIC ${ORVO_INCLUDE_DIRS})
 add_library(dr SHARED ${ORVO_COMPONENT_WIN_SOURCES} ${ORVO_SRC}/report/component/dr.rc)
 set_target_properties(dr PROPERTIES PREFIX "" OUTPUT_NAME dr)
 target_link_libraries(dr PRIVATE dr_portable ws2_32 advapi32 kernel32)
+target_link_options(dr PRIVATE $<$<CONFIG:Release>:-s>)
 
 # Tests run under Wine in the run's own prefix (scripts/test makes it and keeps a wineserver alive).
 set(ORVO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix used by the tests")
