@@ -54,7 +54,7 @@ TEST(RecordEncodingTest, ReportRecordFieldOrderAndSignedValues) {
 TEST(RecordEncodingTest, FieldThatWouldReachTheBufferEndIsSkippedAndWritingGoesOn) {
   ReportRecord r;
   r.resultInfo = std::string(kRecordBufferSize - 24 - 3, 'x');  // its end would be the buffer's end
-  r.errorInfo = "e";
+  r.errorInfo.assign(1, 'e');
   const auto bytes = EncodeReportRecord(r);
   // result_info is skipped; error_info, the numbers and the strings still follow the six integers.
   EXPECT_EQ(bytes.size(), 24 + 4 + 80 + 30u);
