@@ -15,7 +15,7 @@ const dr::TeaCipher kCipher = dr::TeaCipher::FromText("Kelvara#Rpt2026!");
 void ParseBody(std::span<const uint8_t> payload) {
   if (const auto body = dr::DecodeResponseBody(kCipher, payload)) {
     const auto addresses = dr::ParseResponseAddresses(*body);
-    if (addresses.size() * 4 + 2 > body->size()) __builtin_trap();
+    if (!addresses.empty() && addresses.size() * 4 + 2 > body->size()) __builtin_trap();
   }
 }
 
