@@ -303,6 +303,7 @@ TEST(ReportSenderTest, BackoffGrowsBy15SecondsPerFailureAndStaysAt300FromThe21st
 }
 
 TEST(ReportSenderTest, NameLookupsAreCachedForEightHoursAndRetriedAfterFailuresLater) {
+  EXPECT_EQ(LookupRetryMs(0), 300000u) << "never a lookup per packet, even right after another host resolved";
   EXPECT_EQ(LookupRetryMs(1), 300000u);
   EXPECT_EQ(LookupRetryMs(3), 900000u);
   EXPECT_EQ(LookupRetryMs(30), 3600000u);
