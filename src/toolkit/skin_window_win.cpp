@@ -273,7 +273,7 @@ void SkinWindow::SendNotify(Control* sender, const wchar_t* type, UINT timerId) 
   Notify(notification);
 }
 
-void SkinWindow::EnsureLayout() {
+void SkinWindow::UpdateLayout() {
   if (!layoutDirty_ || root_ == nullptr || hwnd_ == nullptr) return;
   layoutDirty_ = false;
   RECT client{};
@@ -292,7 +292,7 @@ void SkinWindow::Paint() {
   RECT client{};
   ::GetClientRect(hwnd_, &client);
   const Size size{client.right, client.bottom};
-  EnsureLayout();
+  UpdateLayout();
 
   if (backBuffer_ == nullptr || !(backSize_ == size)) {
     if (backBuffer_ != nullptr) ::DeleteObject(backBuffer_);
@@ -347,7 +347,7 @@ LRESULT SkinWindow::HitTestCaption(LPARAM lParam) {
   POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   ::ScreenToClient(hwnd_, &point);
   if (point.y >= 0 && point.y < captionHeight_) {
-    EnsureLayout();
+    UpdateLayout();
     if (root_ == nullptr || root_->HitTest(point.x, point.y) == nullptr) return HTCAPTION;
   }
   return HTCLIENT;
@@ -368,7 +368,7 @@ void SkinWindow::OnMouseMove(int x, int y) {
     track.hwndTrack = hwnd_;
     trackingMouse_ = ::TrackMouseEvent(&track) != FALSE;
   }
-  EnsureLayout();
+  UpdateLayout();
   SetHot(root_ != nullptr ? root_->HitTest(x, y) : nullptr);
 }
 
@@ -483,7 +483,7 @@ LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       RelayToToolTip(message, wParam, lParam);
-      EnsureLayout();
+      UpdateLayout();
       Control* hit = root_ != nullptr ? root_->HitTest(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) : nullptr;
       // Clicking anywhere but an edit box takes the focus away from it.
       if (dynamic_cast<Edit*>(hit) == nullptr && ::GetFocus() != hwnd_) ::SetFocus(hwnd_);
@@ -496,7 +496,7 @@ LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP: {
       RelayToToolTip(message, wParam, lParam);
       Control* pressed = pushed_;
-      EnsureLayout();
+      UpdateLayout();
       Control* hit = root_ != nullptr ? root_->HitTest(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) : nullptr;
       pushed_ = nullptr;
       if (::GetCapture() == hwnd_) ::ReleaseCapture();

@@ -100,6 +100,8 @@ class SkinWindow {
   }
   bool SetTimer(Control* control, UINT id, UINT periodMs);
   bool KillTimer(Control* control, UINT id);
+  // Places the controls now if something changed since the last pass (painting does it anyway).
+  void UpdateLayout();
 
   // --- for controls ---
   FontSet& Fonts() { return fonts_; }
@@ -119,7 +121,6 @@ class SkinWindow {
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   bool RegisterWindowClass(std::wstring* className);
   bool LoadLayout();
-  void EnsureLayout();
   void Paint();
   LRESULT HitTestCaption(LPARAM lParam);
   void OnMouseMove(int x, int y);

@@ -9,8 +9,9 @@
 // Lines written: "created <left>,<top>,<right>,<bottom> work <left>,<top>,<right>,<bottom>", "has <path> 0|1",
 // "notify windowinit", "notify click <name>" (an option adds " selected=0|1", --report-text names add
 // " <name>=<text>"; an owned window adds " owner-enabled=0|1"), "notify timer <name> <id>", "iconic 0|1"
-// after a minimise, and last "result <code>" (then "quit <code>" when a WM_QUIT came back out of the
-// loop, and "owner-enabled 0|1" for an owned window); the result is also the exit code.
+// after a minimise (which then closes the window with 3), and last "result <code>" (then "quit <code>"
+// when a WM_QUIT came back out of the loop, and "owner-enabled 0|1" for an owned window); the result is
+// also the exit code.
 #include <windows.h>
 
 #include <cstdio>
@@ -83,6 +84,7 @@ class DemoWindow : public toolkit::SkinWindow {
         Say(line);
         Minimize();
         line = ::IsIconic(GetHWND()) ? L"iconic 1" : L"iconic 0";
+        Close(3);  // a minimised window cannot be clicked any more
       }
     } else if (n.type == toolkit::kNotifyTimer) {
       line += L" " + n.senderName + L" " + std::to_wstring(n.timerId);
