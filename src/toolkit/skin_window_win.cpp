@@ -37,7 +37,9 @@ UINT SkinWindow::GetClassStyle() const { return CS_DBLCLKS; }
 
 void SkinWindow::OnFinalMessage(HWND) {}
 
-void SkinWindow::InitResource() {
+void SkinWindow::InitResource() { OpenOwnSkinArchive(); }
+
+void SkinWindow::OpenOwnSkinArchive() {
   SkinResources& resources = SkinResources::Instance();
   if (!resources.HasArchive() && GetSkinResourceId() != 0) {
     resources.OpenArchiveFromResource(::GetModuleHandleW(nullptr), GetSkinResourceId(), GetSkinResourceType());
@@ -107,7 +109,8 @@ HWND SkinWindow::Create(HWND owner, const wchar_t* name, DWORD style, DWORD exSt
 }
 
 bool SkinWindow::LoadLayout() {
-  InitResource();
+  // Not InitResource: a derived window's version does more (texts) and has run already.
+  OpenOwnSkinArchive();
   std::vector<uint8_t> bytes;
   if (!SkinResources::Instance().ReadFile(skinFile_, &bytes)) {
     RUN_LOG(LogLevel::Error, "Toolkit") << L"load layout " << skinFile_ << L" failed. error code: "
@@ -147,7 +150,7 @@ void SkinWindow::CenterWindow() {
   const bool overOwner = owner != nullptr && ::IsWindowVisible(owner) && !::IsIconic(owner);
   MONITORINFO monitor{};
   monitor.cbSize = sizeof(monitor);
-  if (!::GetMonitorInfoW(::MonitorFromWindow(overOwner ? owner : hwnd_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+  if (!::GetMonitorInfoW(::MonitorFromWindow(overOwner ? owner : hwnd_.load(), MONITOR_DEFAULTTONEAREST), &monitor)) {
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &monitor.rcWork, 0);
   }
   const RECT work = monitor.rcWork;
@@ -198,7 +201,7 @@ UINT SkinWindow::ShowModal() {
 }
 
 void SkinWindow::Close(UINT result) {
-  if (hwnd_ != nullptr) ::PostMessageW(hwnd_, WM_CLOSE, result, 0);
+  if (HWND window = hwnd_.load()) ::PostMessageW(window, WM_CLOSE, result, 0);
 }
 
 void SkinWindow::ShowWindow(bool show, bool takeFocus) {
@@ -261,7 +264,7 @@ void SkinWindow::SetFocusControl(Control* control) {
   focus_ = control;
   if (hwnd_ == nullptr) return;
   auto* edit = dynamic_cast<Edit*>(control);
-  ::SetFocus(edit != nullptr && edit->GetEditHandle() != nullptr ? edit->GetEditHandle() : hwnd_);
+  ::SetFocus(edit != nullptr && edit->GetEditHandle() != nullptr ? edit->GetEditHandle() : hwnd_.load());
 }
 
 void SkinWindow::SendNotify(Control* sender, const wchar_t* type, UINT timerId) {

@@ -20,6 +20,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,8 +54,9 @@ class SkinWindow {
   virtual UINT GetClassStyle() const;
   // Called last, after the window is gone (WM_NCDESTROY); the object itself is the caller's to delete.
   virtual void OnFinalMessage(HWND window);
-  // Prepares what windows need before the first is created. The base opens the skin archive from the
-  // program's resource GetSkinResourceId() (type GetSkinResourceType()) unless one is open already.
+  // Prepares what windows need before the first is created; the program calls it before Create. The
+  // base opens the skin archive from the program's resource GetSkinResourceId() (type
+  // GetSkinResourceType()) unless one is open already, as Create itself also does.
   virtual void InitResource();
   // Runs on the "windowinit" notification: once, from the first message loop after the layout is built.
   virtual void OnPrepare();
@@ -80,7 +82,7 @@ class SkinWindow {
   // layout cannot be read or built.
   HWND Create(HWND owner, const wchar_t* name, DWORD style, DWORD exStyle, int x = CW_USEDEFAULT,
               int y = CW_USEDEFAULT);
-  HWND GetHWND() const { return hwnd_; }
+  HWND GetHWND() const { return hwnd_.load(); }
   // Centres over the owner, or over the work area of the window's monitor when there is none, and
   // keeps the window inside that work area.
   void CenterWindow();
@@ -120,6 +122,7 @@ class SkinWindow {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   bool RegisterWindowClass(std::wstring* className);
+  void OpenOwnSkinArchive();
   bool LoadLayout();
   void Paint();
   LRESULT HitTestCaption(LPARAM lParam);
@@ -129,7 +132,7 @@ class SkinWindow {
   void RelayToToolTip(UINT message, WPARAM wParam, LPARAM lParam);
   void KillAllTimers();
 
-  HWND hwnd_ = nullptr;
+  std::atomic<HWND> hwnd_{nullptr};  // read by Close from other threads
   std::wstring skinFile_;
   std::unique_ptr<Control> root_;
   Size size_;

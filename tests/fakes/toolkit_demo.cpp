@@ -1,7 +1,7 @@
 // A skinned window for the toolkit's Wine tests: loads a layout from a zip file, applies what the command
 // line asks, runs the window modally and prints every notification on stdout.
 //
-//   toolkit_demo.exe ZIP LAYOUT [--texts FILE] [--title TEXT] [--show NAME] [--hide NAME]
+//   toolkit_demo.exe ZIP|MODULE LAYOUT [--resource ID] [--texts FILE] [--title TEXT] [--show NAME] [--hide NAME]
 //       [--set NAME=TEXT] [--value NAME=N] [--bkimage NAME=PATH] [--timer NAME:ID:PERIOD]
 //       [--close-on NAME=CODE] [--quit-on NAME=CODE] [--minimize-on NAME] [--report-text NAME]
 //       [--focus NAME] [--has PATH] [--owned 1]
@@ -103,8 +103,17 @@ int wmain(int argc, wchar_t** argv) {
   }
   toolkit::RequestSystemDpiAwareness();
 
+  // ZIP is a zip file, or a module whose resource "ZIPRES" --resource ID holds the archive.
   std::vector<uint8_t> archive;
-  if (!ReadWholeFile(argv[1], &archive) || !toolkit::SkinResources::Instance().OpenArchive(archive.data(), archive.size())) {
+  bool opened = false;
+  for (int i = 3; i + 1 < argc; i += 2) {
+    if (std::wstring(argv[i]) != L"--resource") continue;
+    HMODULE module = ::LoadLibraryExW(argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    opened = module != nullptr &&
+             toolkit::SkinResources::Instance().OpenArchiveFromResource(module, _wtoi(argv[i + 1]), L"ZIPRES");
+  }
+  if (!opened && (!ReadWholeFile(argv[1], &archive) ||
+                  !toolkit::SkinResources::Instance().OpenArchive(archive.data(), archive.size()))) {
     Say(L"cannot open archive");
     return 3;
   }

@@ -153,7 +153,8 @@ class ToolkitTest(unittest.TestCase):
         shutil.rmtree(stage, ignore_errors=True)
         stage.mkdir(parents=True)
         winebed.stage_program("toolkit_demo.exe", folder=STAGE)
-        shutil.copyfile(winebed.BUILD_DIR / "generated" / "skin.zip", stage / "skin.zip")
+        # The program's skin is read from where the program carries it: its resource "ZIPRES" 133.
+        winebed.stage_program("OrvoDownloader.exe", folder=STAGE)
 
         # A test archive as another zip writer makes it: deflated layout, stored images, a JPEG under a
         # .png name, a folder entry.
@@ -327,7 +328,8 @@ class ToolkitTest(unittest.TestCase):
     # --- the program's skin --------------------------------------------------------------------------
 
     def skin_page(self, page, *args):
-        demo = self.demo(self.path("skin.zip"), "orvodownloader.xml", "--texts", self.path("en.txt"),
+        demo = self.demo(self.path("OrvoDownloader.exe"), "orvodownloader.xml", "--resource", "133",
+                         "--texts", self.path("en.txt"),
                          "--title", f"Skin-{page}", "--show", page, "--close-on", "close_btn=1", *args)
         demo.expect("notify windowinit")
         self.assertEqual((demo.right - demo.left, demo.bottom - demo.top), (462, 312))
@@ -387,7 +389,8 @@ class ToolkitTest(unittest.TestCase):
         self.close_skin_window(demo)
 
     def test_skin_message_box(self):
-        demo = self.demo(self.path("skin.zip"), "messagebox.xml", "--title", "MessageBox",
+        demo = self.demo(self.path("OrvoDownloader.exe"), "messagebox.xml", "--resource", "133",
+                         "--title", "MessageBox",
                          "--set", "title_label=Warning", "--set", "content_label=Do you want to stop installing Riverlet?",
                          "--set", "yes_btn=Yes", "--set", "no_btn=No", "--focus", "yes_btn",
                          "--close-on", "yes_btn=1", "--close-on", "no_btn=0", "--close-on", "close_btn=0")
