@@ -9,26 +9,26 @@
 
 namespace toolkit {
 
-Control::Control(const ControlSpec& spec)
-    : name_(WideFromUtf8(spec.name)),
-      text_(WideFromUtf8(spec.text)),
-      tooltip_(WideFromUtf8(spec.tooltip)),
-      resourceText_(spec.resourceText),
-      visible_(spec.visible),
-      width_(spec.width),
-      height_(spec.height),
-      autoHeight_(spec.autoHeight),
-      padding_(spec.padding),
-      textPadding_(spec.textPadding),
-      bkColor_(spec.bkColor),
-      textColor_(spec.textColor),
-      borderColor_(spec.borderColor),
-      borderSize_(spec.borderSize),
-      font_(spec.font),
-      align_(spec.align),
-      valign_(spec.valign),
-      multiline_(spec.multiline),
-      bkImage_(WideFromUtf8(spec.bkImage)) {}
+Control::Control(const ControlDesc& desc)
+    : name_(WideFromUtf8(desc.name)),
+      text_(WideFromUtf8(desc.text)),
+      tooltip_(WideFromUtf8(desc.tooltip)),
+      resourceText_(desc.resourceText),
+      visible_(desc.visible),
+      width_(desc.width),
+      height_(desc.height),
+      autoHeight_(desc.autoHeight),
+      padding_(desc.padding),
+      textPadding_(desc.textPadding),
+      bkColor_(desc.bkColor),
+      textColor_(desc.textColor),
+      borderColor_(desc.borderColor),
+      borderSize_(desc.borderSize),
+      font_(desc.font),
+      align_(desc.align),
+      valign_(desc.valign),
+      multiline_(desc.multiline),
+      bkImage_(WideFromUtf8(desc.bkImage)) {}
 
 Control::~Control() = default;
 
@@ -150,7 +150,7 @@ void Control::PaintText(Gdiplus::Graphics& graphics, Argb defaultColour) const {
 
 // --- containers ----------------------------------------------------------------------------------------
 
-Container::Container(const ControlSpec& spec, Axis axis) : Control(spec), axis_(axis) {}
+Container::Container(const ControlDesc& desc, Axis axis) : Control(desc), axis_(axis) {}
 
 void Container::Attach(SkinWindow* window, Container* parent) {
   Control::Attach(window, parent);
@@ -207,34 +207,34 @@ Control* Container::FindByName(std::wstring_view name) {
   return nullptr;
 }
 
-std::unique_ptr<Control> BuildControl(const ControlSpec& spec) {
+std::unique_ptr<Control> BuildControl(const ControlDesc& desc) {
   std::unique_ptr<Control> control;
-  switch (spec.kind) {
+  switch (desc.kind) {
     case ControlKind::kVerticalLayout:
     case ControlKind::kHorizontalLayout: {
       auto container = std::make_unique<Container>(
-          spec, spec.kind == ControlKind::kVerticalLayout ? Axis::kVertical : Axis::kHorizontal);
-      for (const ControlSpec& child : spec.children) container->Add(BuildControl(child));
+          desc, desc.kind == ControlKind::kVerticalLayout ? Axis::kVertical : Axis::kHorizontal);
+      for (const ControlDesc& child : desc.children) container->Add(BuildControl(child));
       control = std::move(container);
       break;
     }
     case ControlKind::kSpacer:
-      control = std::make_unique<Control>(spec);
+      control = std::make_unique<Control>(desc);
       break;
     case ControlKind::kLabel:
-      control = std::make_unique<Label>(spec);
+      control = std::make_unique<Label>(desc);
       break;
     case ControlKind::kButton:
-      control = std::make_unique<Button>(spec);
+      control = std::make_unique<Button>(desc);
       break;
     case ControlKind::kOption:
-      control = std::make_unique<Option>(spec);
+      control = std::make_unique<Option>(desc);
       break;
     case ControlKind::kEdit:
-      control = std::make_unique<Edit>(spec);
+      control = std::make_unique<Edit>(desc);
       break;
     case ControlKind::kProgress:
-      control = std::make_unique<ProgressBar>(spec);
+      control = std::make_unique<ProgressBar>(desc);
       break;
   }
   return control;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "toolkit/box_layout.h"
-#include "toolkit/layout_spec.h"
+#include "toolkit/layout_desc.h"
 #include "toolkit/progress_range.h"
 #include "toolkit/skin_values.h"
 
@@ -25,7 +25,7 @@ class Container;
 
 class Control {
  public:
-  explicit Control(const ControlSpec& spec);
+  explicit Control(const ControlDesc& desc);
   virtual ~Control();
   Control(const Control&) = delete;
   Control& operator=(const Control&) = delete;
@@ -116,7 +116,7 @@ class Control {
 
 class Container : public Control {
  public:
-  Container(const ControlSpec& spec, Axis axis);
+  Container(const ControlDesc& desc, Axis axis);
 
   void Add(std::unique_ptr<Control> child) { children_.push_back(std::move(child)); }
   const std::vector<std::unique_ptr<Control>>& Children() const { return children_; }
@@ -137,6 +137,6 @@ class Container : public Control {
 };
 
 // Builds a control and everything below it.
-std::unique_ptr<Control> BuildControl(const ControlSpec& spec);
+std::unique_ptr<Control> BuildControl(const ControlDesc& desc);
 
 }  // namespace toolkit

@@ -34,12 +34,12 @@ void Label::PaintContent(Gdiplus::Graphics& graphics) { PaintText(graphics, kBla
 
 // --- button --------------------------------------------------------------------------------------------
 
-Button::Button(const ControlSpec& spec)
-    : Control(spec),
-      normalImage_(WideFromUtf8(spec.normalImage)),
-      hotImage_(WideFromUtf8(spec.hotImage)),
-      pushedImage_(WideFromUtf8(spec.pushedImage)),
-      imageDest_(spec.imageDest) {}
+Button::Button(const ControlDesc& desc)
+    : Control(desc),
+      normalImage_(WideFromUtf8(desc.normalImage)),
+      hotImage_(WideFromUtf8(desc.hotImage)),
+      pushedImage_(WideFromUtf8(desc.pushedImage)),
+      imageDest_(desc.imageDest) {}
 
 const std::wstring& Button::StateImage() const {
   if (IsPushed() && !pushedImage_.empty()) return pushedImage_;
@@ -72,11 +72,11 @@ void Button::OnClick() {
 
 // --- option --------------------------------------------------------------------------------------------
 
-Option::Option(const ControlSpec& spec)
-    : Button(spec),
-      selectedImage_(WideFromUtf8(spec.selectedImage)),
-      selectedHotImage_(WideFromUtf8(spec.selectedHotImage)),
-      selected_(spec.selected) {}
+Option::Option(const ControlDesc& desc)
+    : Button(desc),
+      selectedImage_(WideFromUtf8(desc.selectedImage)),
+      selectedHotImage_(WideFromUtf8(desc.selectedHotImage)),
+      selected_(desc.selected) {}
 
 const std::wstring& Option::StateImage() const {
   if (selected_) {
@@ -99,7 +99,7 @@ void Option::OnClick() {
 
 // --- edit ----------------------------------------------------------------------------------------------
 
-Edit::Edit(const ControlSpec& spec) : Control(spec) {
+Edit::Edit(const ControlDesc& desc) : Control(desc) {
   if (!bkColor_) bkColor_ = kWhite;
   background_ = ::CreateSolidBrush(ToColorRef(*bkColor_));
 }
@@ -165,8 +165,8 @@ HBRUSH Edit::Colour(HDC dc) const {
 
 // --- progress bar --------------------------------------------------------------------------------------
 
-ProgressBar::ProgressBar(const ControlSpec& spec)
-    : Control(spec), range_(spec.minValue, spec.maxValue, spec.value), foreImage_(WideFromUtf8(spec.foreImage)) {}
+ProgressBar::ProgressBar(const ControlDesc& desc)
+    : Control(desc), range_(desc.minValue, desc.maxValue, desc.value), foreImage_(WideFromUtf8(desc.foreImage)) {}
 
 void ProgressBar::SetValue(int value) {
   if (range_.SetValue(value)) Invalidate();

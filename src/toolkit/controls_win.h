@@ -20,7 +20,7 @@ class Label : public Control {
 // A button that only has a background colour lightens it when hot and darkens it when pushed.
 class Button : public Control {
  public:
-  explicit Button(const ControlSpec& spec);
+  explicit Button(const ControlDesc& desc);
   bool TakesMouse() const override { return true; }
   void OnClick() override;
 
@@ -38,7 +38,7 @@ class Button : public Control {
 // A check box: each click flips the selected state before the "click" notification goes out.
 class Option : public Button {
  public:
-  explicit Option(const ControlSpec& spec);
+  explicit Option(const ControlDesc& desc);
   bool IsSelected() const { return selected_; }
   void SetSelected(bool selected);
   void OnClick() override;
@@ -55,7 +55,7 @@ class Option : public Button {
 // A real EDIT child window laid over the control's place; the control draws its background and border.
 class Edit : public Control {
  public:
-  explicit Edit(const ControlSpec& spec);
+  explicit Edit(const ControlDesc& desc);
   ~Edit() override;
 
   std::wstring GetText() const override;
@@ -76,7 +76,7 @@ class Edit : public Control {
 
 class ProgressBar : public Control {
  public:
-  explicit ProgressBar(const ControlSpec& spec);
+  explicit ProgressBar(const ControlDesc& desc);
 
   // Ignored when equal to the current value or outside [min, max].
   void SetValue(int value);

@@ -20,8 +20,8 @@ constexpr BYTE kFallbackCharsets[] = {GB2312_CHARSET, CHINESEBIG5_CHARSET, HANGE
                                       GREEK_CHARSET,  EASTEUROPE_CHARSET,  ARABIC_CHARSET,  HEBREW_CHARSET};
 constexpr size_t kMaxFallbackKeys = 64;
 
-HFONT CreateGdiFont(const std::wstring& face, const FontSpec& spec, BYTE charset) {
-  return ::CreateFontW(-spec.size, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, spec.italic, spec.underline, FALSE,
+HFONT CreateGdiFont(const std::wstring& face, const FontDesc& desc, BYTE charset) {
+  return ::CreateFontW(-desc.size, 0, 0, 0, desc.bold ? FW_BOLD : FW_NORMAL, desc.italic, desc.underline, FALSE,
                        charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, FF_SWISS | VARIABLE_PITCH,
                        face.c_str());
 }
@@ -94,14 +94,14 @@ FontSet::~FontSet() {
   if (measureDc_ != nullptr) ::DeleteDC(measureDc_);
 }
 
-void FontSet::Load(const std::vector<FontSpec>& specs) {
-  for (const FontSpec& spec : specs) {
+void FontSet::Load(const std::vector<FontDesc>& descs) {
+  for (const FontDesc& desc : descs) {
     Entry entry;
-    entry.spec = spec;
-    entry.requestedFace = WideFromUtf8(spec.face);
-    entry.face = ResolveFace(entry.requestedFace, spec.size);
+    entry.desc = desc;
+    entry.requestedFace = WideFromUtf8(desc.face);
+    entry.face = ResolveFace(entry.requestedFace, desc.size);
     entry.font = MakeFont(entry, entry.face);
-    entry.gdiFont = CreateGdiFont(entry.face, spec, DEFAULT_CHARSET);
+    entry.gdiFont = CreateGdiFont(entry.face, desc, DEFAULT_CHARSET);
     entries_.push_back(std::move(entry));
   }
 }
@@ -110,7 +110,7 @@ std::wstring FontSet::ResolveFace(const std::wstring& requested, int size) {
   if (GdiplusHasFamily(requested)) return requested;
   std::wstring face;
   if (measureDc_ != nullptr) {
-    FontSpec probe;
+    FontDesc probe;
     probe.size = size;
     HFONT font = CreateGdiFont(requested, probe, DEFAULT_CHARSET);
     face = FaceOf(measureDc_, font);
@@ -131,10 +131,10 @@ std::wstring FontSet::ResolveFace(const std::wstring& requested, int size) {
 
 std::unique_ptr<Gdiplus::Font> FontSet::MakeFont(const Entry& entry, const std::wstring& face) const {
   INT style = Gdiplus::FontStyleRegular;
-  if (entry.spec.bold) style |= Gdiplus::FontStyleBold;
-  if (entry.spec.italic) style |= Gdiplus::FontStyleItalic;
-  if (entry.spec.underline) style |= Gdiplus::FontStyleUnderline;
-  auto font = std::make_unique<Gdiplus::Font>(face.c_str(), static_cast<Gdiplus::REAL>(entry.spec.size), style,
+  if (entry.desc.bold) style |= Gdiplus::FontStyleBold;
+  if (entry.desc.italic) style |= Gdiplus::FontStyleItalic;
+  if (entry.desc.underline) style |= Gdiplus::FontStyleUnderline;
+  auto font = std::make_unique<Gdiplus::Font>(face.c_str(), static_cast<Gdiplus::REAL>(entry.desc.size), style,
                                               Gdiplus::UnitPixel);
   if (font->GetLastStatus() != Gdiplus::Ok) return nullptr;
   return font;
@@ -142,7 +142,7 @@ std::unique_ptr<Gdiplus::Font> FontSet::MakeFont(const Entry& entry, const std::
 
 FontSet::Entry* FontSet::Find(int id) {
   for (Entry& entry : entries_) {
-    if (entry.spec.id == id) return &entry;
+    if (entry.desc.id == id) return &entry;
   }
   return nullptr;
 }
@@ -150,9 +150,9 @@ FontSet::Entry* FontSet::Find(int id) {
 FontSet::Entry* FontSet::Default() {
   if (entries_.empty()) {
     // A layout without fonts still shows its texts, in the system's sans-serif face.
-    FontSpec spec;
-    spec.face = "Arial";
-    Load({spec});
+    FontDesc desc;
+    desc.face = "Arial";
+    Load({desc});
   }
   return &entries_.front();
 }
@@ -179,7 +179,7 @@ std::wstring FontSet::FaceFor(Entry& entry, const std::wstring& missing) {
   std::wstring best;
   size_t bestMissing = missing.size();
   for (const BYTE charset : kFallbackCharsets) {
-    HFONT font = CreateGdiFont(entry.requestedFace, entry.spec, charset);
+    HFONT font = CreateGdiFont(entry.requestedFace, entry.desc, charset);
     const std::wstring face = FaceOf(measureDc_, font);
     if (!face.empty() && tried.insert(face).second && GdiplusHasFamily(face)) {
       const size_t stillMissing = MissingCharacters(font, missing).size();
@@ -219,7 +219,7 @@ HFONT FontSet::GdiFont(int id) {
 int FontSet::PixelSize(int id) {
   Entry* entry = Find(id);
   if (entry == nullptr) entry = Default();
-  return entry->spec.size;
+  return entry->desc.size;
 }
 
 // --- images --------------------------------------------------------------------------------------------

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/layout_spec.h"
+#include "toolkit/layout_desc.h"
 #include "toolkit/skin_values.h"
 
 namespace toolkit {
@@ -29,7 +29,7 @@ class FontSet {
   FontSet(const FontSet&) = delete;
   FontSet& operator=(const FontSet&) = delete;
 
-  void Load(const std::vector<FontSpec>& specs);
+  void Load(const std::vector<FontDesc>& descs);
 
   // The font with this id (any other id: the first font) in a family that can show `text`. A family
   // the system lacks falls back to the sans-serif face the font mapper offers; when that face has no
@@ -41,7 +41,7 @@ class FontSet {
 
  private:
   struct Entry {
-    FontSpec spec;
+    FontDesc desc;
     std::wstring requestedFace;
     std::wstring face;  // what is actually drawn with
     std::unique_ptr<Gdiplus::Font> font;

@@ -8,7 +8,7 @@
 
 #include "app/log/run_log.h"
 #include "toolkit/controls_win.h"
-#include "toolkit/layout_spec.h"
+#include "toolkit/layout_desc.h"
 #include "toolkit/skin_resources_win.h"
 
 namespace toolkit {
@@ -118,7 +118,7 @@ bool SkinWindow::LoadLayout() {
     return false;
   }
   std::string error;
-  const std::optional<LayoutSpec> layout =
+  const std::optional<LayoutDesc> layout =
       ParseLayout(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &error);
   if (!layout) {
     RUN_LOG(LogLevel::Error, "Toolkit") << L"parse layout " << skinFile_ << L": " << error << L" error code: "

@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "toolkit/layout_spec.h"
+#include "toolkit/layout_desc.h"
 
 namespace {
 
@@ -25,30 +25,30 @@ std::string ReadFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-LayoutSpec Load(const char* name) {
+LayoutDesc Load(const char* name) {
   std::string error;
   const auto layout = ParseLayout(ReadFile(kSkin / name), &error);
   EXPECT_TRUE(layout) << name << ": " << error;
-  return layout.value_or(LayoutSpec{});
+  return layout.value_or(LayoutDesc{});
 }
 
 // Every control with this name, in document order.
-std::vector<const ControlSpec*> Named(const ControlSpec& root, const std::string& name) {
-  std::vector<const ControlSpec*> found;
-  std::function<void(const ControlSpec&)> walk = [&](const ControlSpec& spec) {
-    if (spec.name == name) found.push_back(&spec);
-    for (const ControlSpec& child : spec.children) walk(child);
+std::vector<const ControlDesc*> Named(const ControlDesc& root, const std::string& name) {
+  std::vector<const ControlDesc*> found;
+  std::function<void(const ControlDesc&)> walk = [&](const ControlDesc& desc) {
+    if (desc.name == name) found.push_back(&desc);
+    for (const ControlDesc& child : desc.children) walk(child);
   };
   walk(root);
   return found;
 }
 
-void ForEachImage(const ControlSpec& spec, const std::function<void(const std::string&)>& use) {
-  for (const std::string* image : {&spec.bkImage, &spec.normalImage, &spec.hotImage, &spec.pushedImage,
-                                   &spec.selectedImage, &spec.selectedHotImage, &spec.foreImage}) {
+void ForEachImage(const ControlDesc& desc, const std::function<void(const std::string&)>& use) {
+  for (const std::string* image : {&desc.bkImage, &desc.normalImage, &desc.hotImage, &desc.pushedImage,
+                                   &desc.selectedImage, &desc.selectedHotImage, &desc.foreImage}) {
     if (!image->empty()) use(*image);
   }
-  for (const ControlSpec& child : spec.children) ForEachImage(child, use);
+  for (const ControlDesc& child : desc.children) ForEachImage(child, use);
 }
 
 struct Expected {
@@ -65,11 +65,11 @@ struct Expected {
   std::optional<Rect> imageDest;
 };
 
-void Check(const ControlSpec& root, const Expected& e) {
+void Check(const ControlDesc& root, const Expected& e) {
   SCOPED_TRACE(std::string(e.name) + "#" + std::to_string(e.index));
   const auto found = Named(root, e.name);
   ASSERT_GT(found.size(), static_cast<size_t>(e.index));
-  const ControlSpec& c = *found[e.index];
+  const ControlDesc& c = *found[e.index];
   EXPECT_EQ(c.kind, e.kind);
   EXPECT_EQ(c.width, e.width);
   EXPECT_EQ(c.height, e.height);
@@ -97,7 +97,7 @@ void Check(const ControlSpec& root, const Expected& e) {
 constexpr Argb kWhite = 0xFFFFFFFF;
 
 TEST(SkinFiles, MainWindowLayout) {
-  const LayoutSpec layout = Load("orvodownloader.xml");
+  const LayoutDesc layout = Load("orvodownloader.xml");
   EXPECT_EQ(layout.size, (Size{462, 312}));
   EXPECT_EQ(layout.captionHeight, 35);
   ASSERT_EQ(layout.fonts.size(), 2u);
@@ -108,7 +108,7 @@ TEST(SkinFiles, MainWindowLayout) {
   EXPECT_EQ(layout.fonts[1].face, "Arial");
   EXPECT_EQ(layout.fonts[1].size, 16);
 
-  const ControlSpec& root = layout.root;
+  const ControlDesc& root = layout.root;
   EXPECT_EQ(root.name, "bkg_layout");
   EXPECT_EQ(root.kind, ControlKind::kVerticalLayout);
   ASSERT_EQ(root.children.size(), 6u);
@@ -120,7 +120,7 @@ TEST(SkinFiles, MainWindowLayout) {
                {"installing", ControlKind::kVerticalLayout},  {"error", ControlKind::kHorizontalLayout},
                {"complete", ControlKind::kHorizontalLayout}};
   for (size_t i = 0; i < std::size(pages); ++i) {
-    const ControlSpec& page = root.children[i + 1];
+    const ControlDesc& page = root.children[i + 1];
     EXPECT_EQ(page.name, pages[i].name);
     EXPECT_EQ(page.kind, pages[i].kind);
     EXPECT_EQ(page.padding, (Insets{0, 195, 0, 0})) << page.name;
@@ -153,7 +153,7 @@ TEST(SkinFiles, MainWindowLayout) {
   };
   for (const Expected& expected : controls) Check(root, expected);
 
-  const ControlSpec& progress = *Named(root, "installing_progress")[0];
+  const ControlDesc& progress = *Named(root, "installing_progress")[0];
   EXPECT_EQ(progress.foreImage, "img/process_light.png");
   EXPECT_EQ(std::make_tuple(progress.minValue, progress.maxValue, progress.value), std::make_tuple(0, 100, 0));
   EXPECT_TRUE(Named(root, "create_icon_opt")[0]->selected);
@@ -162,20 +162,20 @@ TEST(SkinFiles, MainWindowLayout) {
   EXPECT_EQ(Named(root, "error_text")[0]->align, HAlign::kCenter);
 
   // The unnamed pieces: the install folder column with its label, and the label beside the check box.
-  const ControlSpec& column = root.children[2].children[0];
+  const ControlDesc& column = root.children[2].children[0];
   EXPECT_EQ(column.kind, ControlKind::kVerticalLayout);
   EXPECT_EQ(column.width, 280);
   EXPECT_EQ(column.padding, (Insets{20, 5, 0, 0}));
   EXPECT_EQ(column.children[0].text, "wnd_install_path");
   EXPECT_EQ(column.children[0].textColor, kWhite);
-  const ControlSpec& shortcutLabel = root.children[5].children[2];
+  const ControlDesc& shortcutLabel = root.children[5].children[2];
   EXPECT_EQ(shortcutLabel.padding, (Insets{5, 0, 0, 0}));
   EXPECT_EQ(shortcutLabel.text, "wnd_add_icon");
   EXPECT_EQ(shortcutLabel.tooltip, "wnd_add_icon");
 }
 
 TEST(SkinFiles, MessageBoxLayout) {
-  const LayoutSpec layout = Load("messagebox.xml");
+  const LayoutDesc layout = Load("messagebox.xml");
   EXPECT_EQ(layout.size, (Size{280, 140}));
   EXPECT_EQ(layout.captionHeight, 34);
   ASSERT_EQ(layout.fonts.size(), 1u);
@@ -183,7 +183,7 @@ TEST(SkinFiles, MessageBoxLayout) {
   EXPECT_EQ(layout.fonts[0].face, "Arial");
   EXPECT_EQ(layout.fonts[0].size, 12);
 
-  const ControlSpec& root = layout.root;
+  const ControlDesc& root = layout.root;
   EXPECT_EQ(root.kind, ControlKind::kVerticalLayout);
   EXPECT_EQ(root.bkColor, 0xFF3C3D5Eu);
   EXPECT_EQ(root.borderColor, 0xFF272838u);
@@ -203,7 +203,7 @@ TEST(SkinFiles, MessageBoxLayout) {
       {"no_btn", 0, ControlKind::kButton, 80, 26, {0, 10, 20, 0}, 0xFF3C3D5E, kWhite, kWhite, 1, "", "", {}, {}},
   };
   for (const Expected& expected : controls) Check(root, expected);
-  const ControlSpec& content = *Named(root, "content_label")[0];
+  const ControlDesc& content = *Named(root, "content_label")[0];
   EXPECT_TRUE(content.multiline);
   EXPECT_TRUE(content.autoHeight);
   EXPECT_EQ(Named(root, "icon")[0]->bkImage, "img/msgbox_info.png");

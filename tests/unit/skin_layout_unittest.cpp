@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "toolkit/layout_spec.h"
+#include "toolkit/layout_desc.h"
 #include "toolkit/skin_values.h"
 
 namespace {
@@ -65,25 +65,25 @@ TEST(SkinLayout, ReadsWindowFontsAndControlTree) {
   EXPECT_EQ(layout->fonts[0].face, "Arial");
   EXPECT_TRUE(layout->fonts[0].bold);
 
-  const ControlSpec& root = layout->root;
+  const ControlDesc& root = layout->root;
   EXPECT_EQ(root.kind, ControlKind::kVerticalLayout);
   EXPECT_EQ(root.borderColor, 0xFF272838u);
   ASSERT_EQ(root.children.size(), 2u);
-  const ControlSpec& header = root.children[0];
+  const ControlDesc& header = root.children[0];
   EXPECT_EQ(header.height, 35);
-  const ControlSpec& title = header.children[0];
+  const ControlDesc& title = header.children[0];
   EXPECT_EQ(title.kind, ControlKind::kLabel);
   EXPECT_EQ(title.text, "\xE6\xA0\x87\xE9\xA2\x98");  // UTF-8 kept as written
   EXPECT_EQ(title.align, HAlign::kLeft);
   EXPECT_EQ(title.textColor, 0x73FFFFFFu);
-  const ControlSpec& close = header.children[1];
+  const ControlDesc& close = header.children[1];
   EXPECT_EQ(close.kind, ControlKind::kButton);
   EXPECT_EQ(close.align, HAlign::kCenter);  // buttons centre their text by default
   EXPECT_EQ(close.padding, (Insets{0, 11, 11, 0}));
   EXPECT_EQ(close.imageDest, (Rect{0, 4, 11, 5}));
   EXPECT_TRUE(close.resourceText);
 
-  const ControlSpec& content = root.children[1];
+  const ControlDesc& content = root.children[1];
   EXPECT_TRUE(content.autoHeight);
   ASSERT_EQ(content.children.size(), 5u);
   EXPECT_EQ(content.children[0].kind, ControlKind::kSpacer);

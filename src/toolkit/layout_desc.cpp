@@ -1,4 +1,4 @@
-#include "toolkit/layout_spec.h"
+#include "toolkit/layout_desc.h"
 
 #include <pugixml.hpp>
 
@@ -10,97 +10,97 @@
 namespace toolkit {
 namespace {
 
-using Setter = std::function<bool(ControlSpec&, std::string_view)>;
+using Setter = std::function<bool(ControlDesc&, std::string_view)>;
 
-Setter Text(std::string ControlSpec::*field) {
-  return [field](ControlSpec& spec, std::string_view value) {
-    spec.*field = std::string(value);
+Setter Text(std::string ControlDesc::*field) {
+  return [field](ControlDesc& desc, std::string_view value) {
+    desc.*field = std::string(value);
     return true;
   };
 }
 
-Setter Bool(bool ControlSpec::*field) {
-  return [field](ControlSpec& spec, std::string_view value) {
+Setter Bool(bool ControlDesc::*field) {
+  return [field](ControlDesc& desc, std::string_view value) {
     const auto parsed = ParseBool(value);
-    if (parsed) spec.*field = *parsed;
+    if (parsed) desc.*field = *parsed;
     return parsed.has_value();
   };
 }
 
-Setter Int(int ControlSpec::*field, int lowest) {
-  return [field, lowest](ControlSpec& spec, std::string_view value) {
+Setter Int(int ControlDesc::*field, int lowest) {
+  return [field, lowest](ControlDesc& desc, std::string_view value) {
     const auto parsed = ParseInt(value);
     if (!parsed || *parsed < lowest) return false;
-    spec.*field = *parsed;
+    desc.*field = *parsed;
     return true;
   };
 }
 
-Setter Color(std::optional<Argb> ControlSpec::*field) {
-  return [field](ControlSpec& spec, std::string_view value) {
-    spec.*field = ParseColor(value);
-    return (spec.*field).has_value();
+Setter Color(std::optional<Argb> ControlDesc::*field) {
+  return [field](ControlDesc& desc, std::string_view value) {
+    desc.*field = ParseColor(value);
+    return (desc.*field).has_value();
   };
 }
 
-Setter InsetsOf(Insets ControlSpec::*field) {
-  return [field](ControlSpec& spec, std::string_view value) {
+Setter InsetsOf(Insets ControlDesc::*field) {
+  return [field](ControlDesc& desc, std::string_view value) {
     const auto parsed = ParseInsets(value);
-    if (parsed) spec.*field = *parsed;
+    if (parsed) desc.*field = *parsed;
     return parsed.has_value();
   };
 }
 
 const std::map<std::string, Setter, std::less<>>& ControlAttributes() {
   static const std::map<std::string, Setter, std::less<>> attributes = {
-      {"name", Text(&ControlSpec::name)},
-      {"text", Text(&ControlSpec::text)},
-      {"tooltip", Text(&ControlSpec::tooltip)},
-      {"resourcetext", Bool(&ControlSpec::resourceText)},
-      {"visible", Bool(&ControlSpec::visible)},
-      {"width", Int(&ControlSpec::width, 0)},
-      {"height", Int(&ControlSpec::height, 0)},
-      {"autoheight", Bool(&ControlSpec::autoHeight)},
-      {"padding", InsetsOf(&ControlSpec::padding)},
-      {"textpadding", InsetsOf(&ControlSpec::textPadding)},
-      {"bkcolor", Color(&ControlSpec::bkColor)},
-      {"textcolor", Color(&ControlSpec::textColor)},
-      {"bordercolor", Color(&ControlSpec::borderColor)},
-      {"bordersize", Int(&ControlSpec::borderSize, 0)},
-      {"font", Int(&ControlSpec::font, 0)},
+      {"name", Text(&ControlDesc::name)},
+      {"text", Text(&ControlDesc::text)},
+      {"tooltip", Text(&ControlDesc::tooltip)},
+      {"resourcetext", Bool(&ControlDesc::resourceText)},
+      {"visible", Bool(&ControlDesc::visible)},
+      {"width", Int(&ControlDesc::width, 0)},
+      {"height", Int(&ControlDesc::height, 0)},
+      {"autoheight", Bool(&ControlDesc::autoHeight)},
+      {"padding", InsetsOf(&ControlDesc::padding)},
+      {"textpadding", InsetsOf(&ControlDesc::textPadding)},
+      {"bkcolor", Color(&ControlDesc::bkColor)},
+      {"textcolor", Color(&ControlDesc::textColor)},
+      {"bordercolor", Color(&ControlDesc::borderColor)},
+      {"bordersize", Int(&ControlDesc::borderSize, 0)},
+      {"font", Int(&ControlDesc::font, 0)},
       {"align",
-       [](ControlSpec& spec, std::string_view value) {
-         if (value == "left") spec.align = HAlign::kLeft;
-         else if (value == "center") spec.align = HAlign::kCenter;
-         else if (value == "right") spec.align = HAlign::kRight;
+       [](ControlDesc& desc, std::string_view value) {
+         if (value == "left") desc.align = HAlign::kLeft;
+         else if (value == "center") desc.align = HAlign::kCenter;
+         else if (value == "right") desc.align = HAlign::kRight;
          else return false;
          return true;
        }},
       {"valign",
-       [](ControlSpec& spec, std::string_view value) {
-         if (value == "top") spec.valign = VAlign::kTop;
-         else if (value == "center") spec.valign = VAlign::kCenter;
-         else if (value == "bottom") spec.valign = VAlign::kBottom;
+       [](ControlDesc& desc, std::string_view value) {
+         if (value == "top") desc.valign = VAlign::kTop;
+         else if (value == "center") desc.valign = VAlign::kCenter;
+         else if (value == "bottom") desc.valign = VAlign::kBottom;
          else return false;
          return true;
        }},
-      {"multiline", Bool(&ControlSpec::multiline)},
-      {"bkimage", Text(&ControlSpec::bkImage)},
-      {"normalimage", Text(&ControlSpec::normalImage)},
-      {"hotimage", Text(&ControlSpec::hotImage)},
-      {"pushedimage", Text(&ControlSpec::pushedImage)},
-      {"selectedimage", Text(&ControlSpec::selectedImage)},
-      {"selectedhotimage", Text(&ControlSpec::selectedHotImage)},
-      {"foreimage", Text(&ControlSpec::foreImage)},
+      {"multiline", Bool(&ControlDesc::multiline)},
+      {"bkimage", Text(&ControlDesc::bkImage)},
+      {"normalimage", Text(&ControlDesc::normalImage)},
+      {"hotimage", Text(&ControlDesc::hotImage)},
+      {"pushedimage", Text(&ControlDesc::pushedImage)},
+      {"selectedimage", Text(&ControlDesc::selectedImage)},
+      {"selectedhotimage", Text(&ControlDesc::selectedHotImage)},
+      {"foreimage", Text(&ControlDesc::foreImage)},
       {"imagedest",
-       [](ControlSpec& spec, std::string_view value) {
-         spec.imageDest = ParseRect(value);
-         return spec.imageDest.has_value();
+       [](ControlDesc& desc, std::string_view value) {
+         desc.imageDest = ParseRect(value);
+         return desc.imageDest.has_value();
        }},
-      {"selected", Bool(&ControlSpec::selected)},
-      {"min", Int(&ControlSpec::minValue, -kMaxDimension)},
-      {"max", Int(&ControlSpec::maxValue, -kMaxDimension)},
-      {"value", Int(&ControlSpec::value, -kMaxDimension)},
+      {"selected", Bool(&ControlDesc::selected)},
+      {"min", Int(&ControlDesc::minValue, -kMaxDimension)},
+      {"max", Int(&ControlDesc::maxValue, -kMaxDimension)},
+      {"value", Int(&ControlDesc::value, -kMaxDimension)},
   };
   return attributes;
 }
@@ -142,12 +142,12 @@ bool Fail(std::string* error, std::string message) {
   return false;
 }
 
-bool ParseControl(const pugi::xml_node& node, int depth, ControlSpec* spec, std::string* error) {
+bool ParseControl(const pugi::xml_node& node, int depth, ControlDesc* desc, std::string* error) {
   if (depth > kMaxLayoutDepth) return Fail(error, "layout nested deeper than " + std::to_string(kMaxLayoutDepth));
   const auto kind = KindOf(node.name());
   if (!kind) return Fail(error, "unknown element " + Where(node));
-  spec->kind = *kind;
-  spec->align = *kind == ControlKind::kButton ? HAlign::kCenter : HAlign::kLeft;
+  desc->kind = *kind;
+  desc->align = *kind == ControlKind::kButton ? HAlign::kCenter : HAlign::kLeft;
 
   const auto& setters = ControlAttributes();
   for (const pugi::xml_attribute& attribute : node.attributes()) {
@@ -155,25 +155,25 @@ bool ParseControl(const pugi::xml_node& node, int depth, ControlSpec* spec, std:
     if (setter == setters.end()) {
       return Fail(error, "unknown attribute " + std::string(attribute.name()) + " on " + Where(node));
     }
-    if (!setter->second(*spec, attribute.value())) {
+    if (!setter->second(*desc, attribute.value())) {
       return Fail(error, "bad value \"" + std::string(attribute.value()) + "\" for " + attribute.name() + " on " +
                              Where(node));
     }
   }
-  if (spec->minValue > spec->maxValue || spec->value < spec->minValue || spec->value > spec->maxValue) {
+  if (desc->minValue > desc->maxValue || desc->value < desc->minValue || desc->value > desc->maxValue) {
     return Fail(error, "progress range or value out of order on " + Where(node));
   }
 
   for (const pugi::xml_node& child : node.children()) {
     if (child.type() != pugi::node_element) continue;
-    if (!IsLayout(spec->kind)) return Fail(error, Where(node) + " cannot hold " + Where(child));
-    ControlSpec& childSpec = spec->children.emplace_back();
-    if (!ParseControl(child, depth + 1, &childSpec, error)) return false;
+    if (!IsLayout(desc->kind)) return Fail(error, Where(node) + " cannot hold " + Where(child));
+    ControlDesc& childDesc = desc->children.emplace_back();
+    if (!ParseControl(child, depth + 1, &childDesc, error)) return false;
   }
   return true;
 }
 
-bool ParseFont(const pugi::xml_node& node, FontSpec* font, std::string* error) {
+bool ParseFont(const pugi::xml_node& node, FontDesc* font, std::string* error) {
   bool haveId = false;
   bool haveName = false;
   for (const pugi::xml_attribute& attribute : node.attributes()) {
@@ -208,7 +208,7 @@ bool ParseFont(const pugi::xml_node& node, FontSpec* font, std::string* error) {
 
 }  // namespace
 
-std::optional<LayoutSpec> ParseLayout(std::string_view xml, std::string* error) {
+std::optional<LayoutDesc> ParseLayout(std::string_view xml, std::string* error) {
   pugi::xml_document document;
   const pugi::xml_parse_result parsed =
       document.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
@@ -222,7 +222,7 @@ std::optional<LayoutSpec> ParseLayout(std::string_view xml, std::string* error) 
     return std::nullopt;
   }
 
-  LayoutSpec layout;
+  LayoutDesc layout;
   bool haveSize = false;
   for (const pugi::xml_attribute& attribute : window.attributes()) {
     const std::string_view name = attribute.name();
@@ -255,7 +255,7 @@ std::optional<LayoutSpec> ParseLayout(std::string_view xml, std::string* error) 
   for (const pugi::xml_node& child : window.children()) {
     if (child.type() != pugi::node_element) continue;
     if (std::strcmp(child.name(), "Font") == 0) {
-      FontSpec font;
+      FontDesc font;
       if (!ParseFont(child, &font, error)) return std::nullopt;
       if (!fontIds.insert(font.id).second) {
         Fail(error, "font id " + std::to_string(font.id) + " defined twice");

@@ -36,7 +36,7 @@ enum class ControlKind {
 enum class HAlign { kLeft, kCenter, kRight };
 enum class VAlign { kTop, kCenter, kBottom };
 
-struct FontSpec {
+struct FontDesc {
   int id = 0;
   std::string face;  // UTF-8 family name
   int size = 12;     // pixels
@@ -46,7 +46,7 @@ struct FontSpec {
 };
 
 // Texts and paths are UTF-8 as the XML holds them.
-struct ControlSpec {
+struct ControlDesc {
   ControlKind kind = ControlKind::kSpacer;
   std::string name;
   std::string text;
@@ -83,14 +83,14 @@ struct ControlSpec {
   int maxValue = 100;
   int value = 0;
 
-  std::vector<ControlSpec> children;  // layouts only
+  std::vector<ControlDesc> children;  // layouts only
 };
 
-struct LayoutSpec {
+struct LayoutDesc {
   Size size;
   int captionHeight = 0;  // the top band by which the window is dragged
-  std::vector<FontSpec> fonts;
-  ControlSpec root;
+  std::vector<FontDesc> fonts;
+  ControlDesc root;
 };
 
 // Nesting deeper than this is refused (the builders recurse).
@@ -98,6 +98,6 @@ inline constexpr int kMaxLayoutDepth = 32;
 
 // Nothing, with a reason in *error, when the text is not well-formed XML, names an unknown element or
 // attribute, or holds a value its attribute cannot take.
-std::optional<LayoutSpec> ParseLayout(std::string_view xml, std::string* error);
+std::optional<LayoutDesc> ParseLayout(std::string_view xml, std::string* error);
 
 }  // namespace toolkit
