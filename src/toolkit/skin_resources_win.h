@@ -3,7 +3,7 @@
 // Set up once on the window thread before the first window is created.
 //
 //   toolkit::SkinResources& skin = toolkit::SkinResources::Instance();
-//   skin.OpenArchiveFromResource(module, 133, L"ZIPRES");
+//   skin.OpenArchiveFromResource(module, kSkinResourceId, L"ZIPRES");
 //   skin.SetTextLookup([](const std::wstring& id) { return Lookup(id); });
 //   std::vector<uint8_t> bytes;
 //   if (skin.ReadFile(L"locale/en.xml", &bytes)) ...
