@@ -6,7 +6,7 @@
 //   skin.OpenArchiveFromResource(module, kSkinResourceId, L"ZIPRES");
 //   skin.SetTextLookup([](const std::wstring& id) { return Lookup(id); });
 //   std::vector<uint8_t> bytes;
-//   if (skin.ReadFile(L"locale/en.xml", &bytes)) ...
+//   if (skin.ReadFile(L"texts/strings.xml", &bytes)) ...
 #pragma once
 
 #include <windows.h>
