@@ -1,0 +1,72 @@
+#include "ui/page_logic.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+constexpr wchar_t kProductFolder[] = L"SollumAssistant\\";
+constexpr wchar_t kProductFolderLower[] = L"sollumassistant";
+constexpr size_t kMaxPath = 260;  // characters, the terminator included
+
+std::wstring AsciiLower(std::wstring text) {
+  for (wchar_t& c : text) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  }
+  return text;
+}
+
+}  // namespace
+
+std::wstring FormatPercent(double percent) {
+  if (std::isnan(percent)) percent = 0;
+  std::wostringstream text;
+  text.precision(3);
+  text << percent;
+  return text.str();
+}
+
+int ProgressBarValue(double percent) {
+  if (!(percent > 0)) return 0;  // also NaN
+  if (percent >= 100) return 100;
+  return static_cast<int>(percent);
+}
+
+std::wstring DownloadingStatusText(const std::wstring& downloadingText, double percent) {
+  return downloadingText + FormatPercent(percent) + L"%";
+}
+
+int NextDotCount(int dotCount) { return dotCount >= 1 && dotCount < 4 ? dotCount + 1 : 1; }
+
+std::wstring InstallingStatusText(const std::wstring& installingText, int dotCount) {
+  return installingText + std::wstring(dotCount > 0 ? static_cast<size_t>(dotCount) : 0, L'.');
+}
+
+int NextBackgroundIndex(int backgroundIndex, int32_t bkgPngNumber) {
+  // Compared without forming backgroundIndex + 1, which cannot overflow this way.
+  return backgroundIndex < bkgPngNumber ? backgroundIndex + 1 : 1;
+}
+
+std::wstring LanguageBackgroundProbe(const std::wstring& language) {
+  return L"img/bkg/" + language + L"/bkg1.png";
+}
+
+std::wstring BackgroundImagePath(bool useDefaultBackground, const std::wstring& language, int index) {
+  const std::wstring set = useDefaultBackground ? std::wstring(L"default") : language;
+  return L"img/bkg/" + set + L"/bkg" + std::to_wstring(index) + L".png";
+}
+
+std::wstring WithProductFolder(const std::wstring& folder) {
+  if (AsciiLower(folder).find(kProductFolderLower) != std::wstring::npos) return folder;
+  std::wstring path = folder;
+  if (!path.empty() && path.back() != L'\\') path += L'\\';
+  return path + kProductFolder;
+}
+
+bool FitsMaxPath(const std::wstring& path) { return path.size() < kMaxPath; }
+
+std::wstring ErrorPageText(const std::wstring& reasonText, const std::wstring& codeLabel, int32_t errorCode) {
+  return reasonText + L" " + codeLabel + std::to_wstring(errorCode);
+}
+
+bool UsesSilentWindow(int32_t silentMode) { return silentMode == 1; }
