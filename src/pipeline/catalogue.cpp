@@ -1,0 +1,132 @@
+#include "pipeline/catalogue.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <regex>
+#include <stdexcept>
+
+#include <pugixml.hpp>
+
+#include "app/log/run_log.h"
+#include "util/safe_names.h"
+#include "util/text_convert.h"
+
+namespace {
+
+bool NameEqualsNoCase(const char* name, const char* expected) {
+  for (; *name != '\0' && *expected != '\0'; ++name, ++expected) {
+    if (std::tolower(static_cast<unsigned char>(*name)) != std::tolower(static_cast<unsigned char>(*expected))) {
+      return false;
+    }
+  }
+  return *name == '\0' && *expected == '\0';
+}
+
+// Attribute names match exactly; when one is given twice the last value counts; absent reads as "".
+std::wstring Attribute(const pugi::xml_node& node, const char* name) {
+  const char* value = "";
+  for (pugi::xml_attribute attribute : node.attributes()) {
+    if (std::strcmp(attribute.name(), name) == 0) value = attribute.value();
+  }
+  return Utf8ToWide(value);
+}
+
+bool IsOne(const std::wstring& value) { return value == L"1"; }
+
+ComponentItem BuildItem(const pugi::xml_node& node) {
+  ComponentItem item;
+  item.version = Attribute(node, "version");
+  item.id = static_cast<int32_t>(static_cast<uint32_t>(StrictToUint64(Attribute(node, "id"))));
+  item.name = Attribute(node, "name");
+  item.localaddpath = Attribute(node, "localaddpath");
+  item.installInX86 = IsOne(Attribute(node, "installInX86"));
+  item.installInX64 = IsOne(Attribute(node, "installInX64"));
+  item.writePathToRegKey = Attribute(node, "writePathToRegKey");
+  item.DL_ID = StrictToUint64(Attribute(node, "DL_ID"));
+  item.hash = Attribute(node, "hash");
+  item.filesize = StrictToUint64(Attribute(node, "filesize"));
+  item.url = Attribute(node, "url");
+
+  // The names become paths below folders written with administrator rights.
+  if (!IsPlainName(item.name) || !IsRelativeSubPath(item.localaddpath)) {
+    RUN_LOG(LogLevel::Error, "Component") << L"component item id " << item.id << L" name [" << item.name
+                                          << L"] localaddpath [" << item.localaddpath
+                                          << L"] would leave its folder.";
+    throw std::invalid_argument("unsafe component item name or localaddpath");
+  }
+  return item;
+}
+
+// Items of one list: the first element with a given id wins.
+ComponentItemMap CollectItems(const pugi::xml_node& parent) {
+  ComponentItemMap items;
+  for (pugi::xml_node child : parent.children()) {
+    if (child.type() != pugi::node_element || !NameEqualsNoCase(child.name(), "Item")) continue;
+    ComponentItem item = BuildItem(child);
+    items.emplace(item.id, std::move(item));
+  }
+  return items;
+}
+
+}  // namespace
+
+uint64_t StrictToUint64(const std::wstring& text) {
+  const wchar_t* begin = text.c_str();
+  wchar_t* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::wcstoull(begin, &end, 10);
+  if (end == begin) throw std::invalid_argument("invalid stoull argument");
+  if (errno == ERANGE) throw std::out_of_range("stoull argument out of range");
+  return static_cast<uint64_t>(value);
+}
+
+int CountChannelRangeMatches(const std::wstring& channelRange, uint32_t supplyId) {
+  static const std::wregex kRange(L"([0-9]+)-([0-9]+)", std::regex::ECMAScript);
+  static const std::wregex kSingle(L"([0-9]+)", std::regex::ECMAScript);
+  int matches = 0;
+  for (std::wsregex_iterator it(channelRange.begin(), channelRange.end(), kRange), last; it != last; ++it) {
+    const uint64_t low = StrictToUint64((*it)[1].str());
+    const uint64_t high = StrictToUint64((*it)[2].str());
+    if (low <= 0xFFFFFFFFull && low <= supplyId && high >= supplyId) ++matches;
+  }
+  const std::wstring singles = std::regex_replace(channelRange, kRange, L"");
+  for (std::wsregex_iterator it(singles.begin(), singles.end(), kSingle), last; it != last; ++it) {
+    if (StrictToUint64((*it)[1].str()) == supplyId) ++matches;
+  }
+  return matches;
+}
+
+void ParseChannelComponents(const pugi::xml_node& otherConfig, uint32_t supplyId, ChannelItems* channel) {
+  for (pugi::xml_node list : otherConfig.children()) {
+    if (list.type() != pugi::node_element || !NameEqualsNoCase(list.name(), "ChannelComponents")) continue;
+    const int selections = CountChannelRangeMatches(Attribute(list, "ChannelRange"), supplyId);
+    if (selections == 0) continue;
+    // Every selection replaces the list, so the last selected element in document order wins.
+    *channel = CollectItems(list);
+    int children = 0;
+    for (pugi::xml_node node : list.children()) children += node.type() == pugi::node_element ? 1 : 0;
+    for (int i = 0; i < selections; ++i) {
+      RUN_LOG(LogLevel::Info, "Component") << L"get " << children << L" components by channel[" << supplyId << L"]";
+    }
+  }
+}
+
+bool ParseCatalogueText(const std::string& xml, uint32_t supplyId, CatalogueItems* catalogue, ChannelItems* channel) {
+  pugi::xml_document document;
+  if (!document.load_buffer(xml.data(), xml.size())) return false;
+  const pugi::xml_node root = document.document_element();
+  for (pugi::xml_node child : root.children()) {
+    if (child.type() != pugi::node_element) continue;
+    if (NameEqualsNoCase(child.name(), "Item")) {
+      ComponentItem item = BuildItem(child);
+      catalogue->emplace(item.id, std::move(item));
+    } else if (NameEqualsNoCase(child.name(), "other")) {
+      const pugi::xml_node otherConfig = child.child("OtherConfig");
+      if (otherConfig) ParseChannelComponents(otherConfig, supplyId, channel);
+    }
+  }
+  return true;
+}

@@ -1,0 +1,13 @@
+// Values that become file or folder names: a stamped block or a downloaded catalogue must not be able to
+// steer a write out of the folder it belongs to.
+#pragma once
+
+#include <string>
+
+// A single file or folder name: no separators, no "." or "..", no characters Windows forbids in names,
+// no control characters, not empty.
+bool IsPlainName(const std::wstring& name);
+
+// A relative sub-folder path ("a", "a\b", or empty for "no sub-folder"): no drive, no root, no ".." part,
+// every part a plain name.
+bool IsRelativeSubPath(const std::wstring& path);
