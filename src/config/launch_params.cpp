@@ -4,6 +4,9 @@
 #include <limits>
 #include <stdexcept>
 
+#include "util/safe_names.h"
+#include "util/text_convert.h"
+
 namespace {
 
 using nlohmann::json;
@@ -88,65 +91,8 @@ std::string ApplyBlockChain(const std::vector<param_block::FoundBlock>& blocks, 
   return {};
 }
 
-namespace {
-
-// Decodes one UTF-8 sequence at `i`; false for malformed, overlong or surrogate encodings.
-bool NextCodePoint(std::string_view text, size_t& i, uint32_t& cp) {
-  const auto lead = static_cast<uint8_t>(text[i]);
-  size_t extra = 0;
-  uint32_t minimum = 0;
-  if (lead < 0x80) {
-    cp = lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    cp = lead & 0x1F, extra = 1, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    cp = lead & 0x0F, extra = 2, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    cp = lead & 0x07, extra = 3, minimum = 0x10000;
-  } else {
-    return false;
-  }
-  if (text.size() - i - 1 < extra) return false;
-  for (size_t k = 1; k <= extra; ++k) {
-    const auto next = static_cast<uint8_t>(text[i + k]);
-    if ((next & 0xC0) != 0x80) return false;
-    cp = cp << 6 | (next & 0x3F);
-  }
-  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  i += extra + 1;
-  return true;
-}
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices, with or without an extension.
-bool IsDeviceName(std::string_view name) {
-  const std::string_view stem = name.substr(0, name.find('.'));
-  std::string upper;
-  for (char c : stem) upper.push_back(UpperAscii(c));
-  while (!upper.empty() && upper.back() == ' ') upper.pop_back();
-  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
-  return upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
-         upper[3] >= '1' && upper[3] <= '9';
-}
-
-}  // namespace
-
 bool IsPlainFileName(std::string_view utf8) {
-  if (utf8.empty() || utf8 == "." || utf8 == "..") return false;
-  if (utf8.back() == '.' || utf8.back() == ' ') return false;  // Windows drops them, naming another file
-  for (size_t i = 0; i < utf8.size();) {
-    uint32_t cp = 0;
-    if (!NextCodePoint(utf8, i, cp)) return false;
-    if (cp < 0x20 || cp == 0x7F) return false;
-    switch (cp) {
-      case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
-        return false;
-      default:
-        break;
-    }
-  }
-  return !IsDeviceName(utf8);
+  return IsPlainName(Utf8ToWide(utf8.data(), static_cast<int>(utf8.size())));
 }
 
 std::vector<RefusedValue> RefuseNonPlainNames(LaunchParams& params) {

@@ -63,8 +63,7 @@ std::string ApplyLaunchParams(const nlohmann::json& block, LaunchParams& params)
 std::string ApplyBlockChain(const std::vector<param_block::FoundBlock>& blocks, LaunchParams& params);
 
 // pkgName becomes a folder name and gameName a shortcut file name, both written with administrator
-// rights: only a plain file name (no separators, no "." or "..", no characters Windows refuses in a
-// name, no control characters, no trailing dot or blank, no device name, valid UTF-8) is acceptable.
+// rights: only a plain name (IsPlainName of its UTF-8 text) is acceptable.
 bool IsPlainFileName(std::string_view utf8);
 
 // Resets pkgName and gameName to their defaults when they are not plain names; returns the keys reset

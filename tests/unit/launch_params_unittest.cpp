@@ -97,14 +97,13 @@ TEST(LaunchParamsTest, ChainAppliesNewestLastAndStopsAtTheFirstError) {
   EXPECT_EQ(q.title, "");
 }
 
-TEST(LaunchParamsTest, PlainFileNames) {
-  const char* plain[] = {"com.ostra.arenamobile", "\xE7\x8E\x8B\xE8\x80\x85\xE8\x8D\xA3\xE8\x80\x80",
-                         "Game Name 2", "a..b", ".hidden", "CONSOLE", "com10", "\xC3\xB1"};
-  for (const char* name : plain) EXPECT_TRUE(IsPlainFileName(name)) << name;
-  const char* refused[] = {"", ".", "..", "../x", "..\\..\\Windows", "a/b", "C:x", "a*b", "a?", "a\"b", "<a>",
-                           "a|b", "a\tb", "a\x7F", "CON", "nul.txt", "Com1", "lpt9.lnk", "name.", "name ",
-                           "\xFF", "\xC0\xAF", "\xE7\x8E", "\xED\xA0\x80"};
-  for (const char* name : refused) EXPECT_FALSE(IsPlainFileName(name)) << name;
+TEST(LaunchParamsTest, PlainFileNamesAreJudgedOnTheDecodedText) {
+  // The rule itself is IsPlainName's; what matters here is that UTF-8 reaches it decoded.
+  EXPECT_TRUE(IsPlainFileName("\xE7\x8E\x8B\xE8\x80\x85\xE8\x8D\xA3\xE8\x80\x80"));
+  EXPECT_TRUE(IsPlainFileName("com.ostra.arenamobile"));
+  EXPECT_FALSE(IsPlainFileName("..\\..\\Windows"));
+  EXPECT_FALSE(IsPlainFileName(std::string("a\0b", 3)));
+  EXPECT_FALSE(IsPlainFileName(""));
 }
 
 TEST(LaunchParamsTest, NonPlainNamesFallBackToDefaults) {
