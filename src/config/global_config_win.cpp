@@ -96,7 +96,7 @@ GlobalConfig::GlobalConfig() {
 
 void GlobalConfig::ProbeStaleInstall() {
   // Raised before the identity is handed over, so this one event carries no channel values.
-  if (HasDamagedComponentKey()) DataReport::Instance()->Report(kEventStaleInstall, 0, 0, 0, 0);
+  if (HasDamagedComponentKey()) DataReport::Instance().Report(kEventStaleInstall, 0, 0, 0, 0);
 }
 
 void GlobalConfig::InitParamsFromSelf() {
@@ -297,13 +297,9 @@ void GlobalConfig::InitKeywordInfo() {
 }
 
 void GlobalConfig::HandIdentityToReporting() {
-  DataReport* report = DataReport::Instance();
-  report->SetCommonString(sourceId_);
-  report->SetClientVersion(buildId_);
-  report->SetSupplyId(supplyId_);
-  report->SetLanguage(language_);
-  CReportManager* manager = CReportManager::Instance();
-  manager->SetClientVersion(report->clientVersion());
-  manager->SetSupplyId(report->supplyId());
-  if (!report->guid().empty()) manager->SetGuid(report->guid());
+  DataReport& report = DataReport::Instance();
+  report.SetCommonString(sourceId_);
+  report.SetClientVersion(buildId_);
+  report.SetSupplyId(supplyId_);
+  report.SetLanguage(language_);
 }
