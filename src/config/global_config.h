@@ -45,7 +45,6 @@ class GlobalConfig {
  private:
   GlobalConfig();
 
-  void ProbeStaleInstall();
   void InitParamsFromSelf();
   void InitTempPath();
   void InitInstallPath();

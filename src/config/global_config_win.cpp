@@ -83,7 +83,7 @@ GlobalConfig* GlobalConfig::Instance() {
 
 GlobalConfig::GlobalConfig() {
   installDrive_ = ChooseInstallDrive();
-  ProbeStaleInstall();
+  const bool staleInstall = HasDamagedComponentKey();
   InitParamsFromSelf();
   InitTempPath();
   InitInstallPath();
@@ -91,12 +91,11 @@ GlobalConfig::GlobalConfig() {
   InitLanguageSetting();
   InitKeywordInfo();
   HandIdentityToReporting();
+  // The probe runs first, but its event waits for the identity: raised earlier, it would race a pool
+  // thread reading the identity while it is written, and on the client path it would fix the report
+  // header with version and supply id 0 for the whole run.
+  if (staleInstall) DataReport::Instance().Report(kEventStaleInstall, 0, 0, 0, 0);
   RUN_LOG(LogLevel::Info, "GConfig") << L"client id: 200110";
-}
-
-void GlobalConfig::ProbeStaleInstall() {
-  // Raised before the identity is handed over, so this one event carries no channel values.
-  if (HasDamagedComponentKey()) DataReport::Instance().Report(kEventStaleInstall, 0, 0, 0, 0);
 }
 
 void GlobalConfig::InitParamsFromSelf() {
