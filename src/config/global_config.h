@@ -11,7 +11,7 @@
 
 class GlobalConfig {
  public:
-  static GlobalConfig* Instance();
+  static GlobalConfig& Instance();
 
   int32_t international() const { return international_; }
   uint32_t supplyId() const { return supplyId_; }

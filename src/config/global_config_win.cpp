@@ -74,11 +74,12 @@ class ChainEvents : public param_block::ChainObserver {
 
 }  // namespace
 
-GlobalConfig* GlobalConfig::Instance() {
-  // Unlocked on purpose: the first call comes from the entry, before any other thread exists.
+GlobalConfig& GlobalConfig::Instance() {
+  // Unlocked on purpose: the first call comes from the entry, before any other thread exists. Never
+  // destroyed, so threads still running at exit can read it.
   static GlobalConfig* instance = nullptr;
   if (instance == nullptr) instance = new GlobalConfig();
-  return instance;
+  return *instance;
 }
 
 GlobalConfig::GlobalConfig() {
