@@ -3,6 +3,8 @@ option(ORVO_SANITIZE "Build the native tree with ASan and UBSan" ON)
 add_compile_options(-Wall -Wextra)
 if(ORVO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # GCC's flow analysis under the sanitizers reports std::regex internals as uninitialised (false positive).
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -15,3 +17,8 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt)
   add_subdirectory(tools)
 endif()
 add_subdirectory(tests)
+
+option(ORVO_FUZZ "Build the libFuzzer targets of tests/fuzz (clang)" OFF)
+if(ORVO_FUZZ)
+  add_subdirectory(tests/fuzz)
+endif()

@@ -29,9 +29,18 @@ def wine_env(extra=None):
     return env
 
 
+_warm = False
+
+
 def ensure_prefix():
+    """Makes the prefix when missing and starts Wine's services detached from this test's pipes."""
+    global _warm
     if not (PREFIX / "system.reg").exists():
         subprocess.run([str(HERE / "make-prefix"), str(PREFIX)], check=True)
+    if not _warm:
+        subprocess.run(["wine", "cmd", "/c", "exit"], env=wine_env(), cwd=str(drive_c()),
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _warm = True
 
 
 def drive_c():
@@ -102,6 +111,7 @@ def wait_until(predicate, timeout=30, step=0.1):
 
 
 def wine_cmd(args, timeout=60):
+    ensure_prefix()
     result = subprocess.run(["wine", *args], env=wine_env(), cwd=str(drive_c()), capture_output=True,
                             timeout=timeout)
     return result.returncode, result.stdout.decode("utf-8", errors="replace")

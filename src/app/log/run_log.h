@@ -6,12 +6,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 enum class LogLevel : uint32_t { Debug = 0, Info = 1, Warn = 2, Error = 3 };
+
+class RunLog;
 
 class LogLine {
  public:
   LogLine(LogLevel level, const char* module, const char* file, const char* function, int line);
+  // Writes into the given log instead of the process-wide one (tests use their own files).
+  LogLine(RunLog* target, LogLevel level, const char* module, const char* file, const char* function, int line);
   ~LogLine();  // submits the line
   LogLine(const LogLine&) = delete;
   LogLine& operator=(const LogLine&) = delete;
@@ -27,11 +32,15 @@ class LogLine {
   LogLine& operator<<(const void* pointer);  // "0x%08X"
 
  private:
+  LogLine& Append(std::wstring_view text);
+  LogLine& AppendAnsi(std::string_view text);
+
+  RunLog* target_;  // null: the process-wide log
   std::wstring message_;
   LogLevel level_;
   const char* module_;
   const char* file_;
-  std::string function_;
+  std::string_view function_;  // a view into the compiler's static name text: no copy on the caller
   int line_;
   uint32_t threadId_;
 };

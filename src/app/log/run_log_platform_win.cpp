@@ -1,0 +1,58 @@
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdio>
+
+#include "app/log/run_log_platform.h"
+
+uint32_t LogThreadId() { return ::GetCurrentThreadId(); }
+
+LocalTimeStamp LogLocalTime() {
+  SYSTEMTIME now = {};
+  ::GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
+}
+
+std::wstring LogTempFolder() {
+  wchar_t buffer[MAX_PATH + 1] = {};
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
+  if (length == 0 || length > MAX_PATH) return {};
+  std::wstring folder(buffer, length);
+  if (folder.back() != L'\\') folder += L'\\';
+  return folder;
+}
+
+std::wstring LogProgramFile() {
+  // Long paths do not fit MAX_PATH: grow until the name is no longer cut.
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    if (path.size() >= 32768) return {};
+    path.resize(path.size() * 2);
+  }
+}
+
+bool CreateLogFolder(const std::wstring& folder) {
+  ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+  const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+FILE* OpenLogFile(const std::wstring& path, bool truncate) {
+  return ::_wfopen(path.c_str(), truncate ? L"wt" : L"at");
+}
+
+bool LogFileExists(const std::wstring& path) {
+  return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool DeleteLogFile(const std::wstring& path) { return ::DeleteFileW(path.c_str()) != FALSE; }
+
+bool RenameLogFile(const std::wstring& from, const std::wstring& to) {
+  return ::MoveFileW(from.c_str(), to.c_str()) != FALSE;
+}

@@ -1,0 +1,56 @@
+// The digest of a whole file, read in fixed 64 KiB pieces.
+#include "util/md5_file_win.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "app/log/run_log.h"
+#include "util/md5.h"
+#include "util/scoped_handle_win.h"
+
+std::wstring HexMd5OfPieces(uint64_t size, const Md5PieceReader& read) {
+  auto buffer = std::make_unique<uint8_t[]>(kMd5PieceSize);
+  Md5 md5;
+  for (uint64_t done = 0; done < size;) {
+    const DWORD wanted = static_cast<DWORD>(std::min<uint64_t>(kMd5PieceSize, size - done));
+    DWORD got = 0;
+    if (!read(buffer.get(), wanted, &got)) {
+      const DWORD error = ::GetLastError();
+      RUN_LOG(LogLevel::Error, "utils") << L"read file buffer failed. error code: " << error;
+      return std::wstring();
+    }
+    if (got == 0) {
+      // The file ended before the size taken at the start: it shrank while being read. Asking again
+      // would only return nothing again.
+      RUN_LOG(LogLevel::Error, "utils") << L"read file buffer failed. error code: "
+                                        << static_cast<unsigned long>(ERROR_HANDLE_EOF);
+      return std::wstring();
+    }
+    md5.Update(buffer.get(), got);
+    done += got;
+  }
+  uint8_t digest[16];
+  md5.Final(digest);
+  return HexDigest(digest);
+}
+
+std::wstring GetFileHexMd5(const std::wstring& path) {
+  ScopedFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) {
+    const DWORD error = ::GetLastError();
+    RUN_LOG(LogLevel::Error, "utils") << L"open " << path << L" failed. error code: " << error;
+    return std::wstring();
+  }
+
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file.Get(), &size)) {
+    const DWORD error = ::GetLastError();
+    RUN_LOG(LogLevel::Error, "utils") << L"get " << path << L" file size failed. error code: " << error;
+    return std::wstring();
+  }
+
+  return HexMd5OfPieces(static_cast<uint64_t>(size.QuadPart), [&file](void* buffer, DWORD wanted, DWORD* read) {
+    return ::ReadFile(file.Get(), buffer, wanted, read, nullptr) != FALSE;
+  });
+}

@@ -1,0 +1,17 @@
+// The read loop behind GetFileHexMd5, open to tests through a reader of their own.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Reads up to `wanted` bytes into buffer and stores the count; false (with the last error set) on failure.
+using Md5PieceReader = std::function<bool(void* buffer, DWORD wanted, DWORD* read)>;
+
+constexpr DWORD kMd5PieceSize = 64 * 1024;
+
+// Digests exactly `size` bytes taken from `read` in pieces of at most kMd5PieceSize. Empty text (and an
+// Error line) when a read fails or returns nothing before `size` bytes were seen.
+std::wstring HexMd5OfPieces(uint64_t size, const Md5PieceReader& read);

@@ -1,0 +1,66 @@
+// Desktop shortcuts through the shell link object. COM must be initialised on the calling thread.
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include "util/shortcuts.h"
+
+namespace {
+
+// Releases one COM interface when it leaves scope.
+template <typename T>
+class ComRef {
+ public:
+  ComRef() = default;
+  ~ComRef() {
+    if (p_) p_->Release();
+  }
+  ComRef(const ComRef&) = delete;
+  ComRef& operator=(const ComRef&) = delete;
+  T* operator->() const { return p_; }
+  T** Receive() { return &p_; }
+  void** ReceiveVoid() { return reinterpret_cast<void**>(&p_); }
+
+ private:
+  T* p_ = nullptr;
+};
+
+constexpr const wchar_t* kMarketProgram = L"\\Mercato.exe";
+
+}  // namespace
+
+long CreateDesktopShortcut(const std::wstring& target, const std::wstring& linkName, const wchar_t* arguments,
+                           const std::wstring& description, const wchar_t* iconPath) {
+  wchar_t desktop[MAX_PATH] = {};
+  if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_DESKTOP | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, desktop))) {
+    return 1;
+  }
+  const std::wstring linkFile = std::wstring(desktop) + L"\\" + linkName;
+  if (::GetFileAttributesW(linkFile.c_str()) != INVALID_FILE_ATTRIBUTES) ::DeleteFileW(linkFile.c_str());
+
+  ComRef<IShellLinkW> link;
+  HRESULT hr = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                  link.ReceiveVoid());
+  if (FAILED(hr)) return hr;
+  link->SetPath(target.c_str());
+  link->SetDescription(description.c_str());
+  if (arguments != nullptr) link->SetArguments(arguments);
+  if (iconPath != nullptr) link->SetIconLocation(iconPath, 0);
+
+  ComRef<IPersistFile> file;
+  hr = link->QueryInterface(IID_IPersistFile, file.ReceiveVoid());
+  if (FAILED(hr)) return hr;
+  return file->Save(linkFile.c_str(), TRUE);
+}
+
+long CreateGameDesktopLink(const std::wstring& marketFolder, const std::wstring& pkg, const std::wstring& linkName,
+                           const std::wstring& extraArg, const wchar_t* iconPath) {
+  const std::wstring target = marketFolder + kMarketProgram;
+  const std::wstring arguments = L" -startpkg " + pkg + L" " + extraArg + L" -from DesktopLink";
+  return CreateDesktopShortcut(target, linkName + L".lnk", arguments.c_str(), linkName, iconPath);
+}
+
+long CreateBrandDesktopLink(const std::wstring& target, bool international) {
+  const std::wstring name = international ? L"Riverlet" : L"Sollum\u52a9\u624b";
+  return CreateDesktopShortcut(target, name + L".lnk", nullptr, name, nullptr);
+}

@@ -1,0 +1,2 @@
+// Test program with a version resource and an embedded "CUSTOM" resource (versioned_module.rc).
+int wmain() { return 0; }
