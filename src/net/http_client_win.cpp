@@ -517,17 +517,14 @@ class HttpExchange {
     scanner_.Reset();
     std::string head;
     uint64_t received = 0;
-    call_->buffer.reserve(kFirstReadBuffer);
+    // Reads start small and double while the body keeps filling them: a short answer costs little, a
+    // package goes in large pieces (each read is a round trip to WinHTTP's thread).
+    DWORD chunk = kFirstReadBuffer;
     for (;;) {
-      if (!::WinHttpQueryDataAvailable(request, nullptr)) return Fail(::GetLastError(), Outcome::Retry);
-      DWORD available = 0;
-      if (DWORD e = Await(WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE, &available)) return Fail(e, RetryUnlessCancelled(e));
       r_.bodyLength_ = base + received;
       r_.ReportProgress(base + received);
-      if (available == 0) break;
-      DWORD want = std::min(available, kMaxReadChunk);
-      if (call_->buffer.size() < want) call_->buffer.resize(std::max<size_t>(want, call_->buffer.size() * 2));
-      if (!::WinHttpReadData(request, call_->buffer.data(), want, nullptr)) return Fail(::GetLastError(), Outcome::Retry);
+      if (call_->buffer.size() < chunk) call_->buffer.resize(chunk);
+      if (!::WinHttpReadData(request, call_->buffer.data(), chunk, nullptr)) return Fail(::GetLastError(), Outcome::Retry);
       DWORD got = 0;
       if (DWORD e = Await(WINHTTP_CALLBACK_STATUS_READ_COMPLETE, &got)) return Fail(e, RetryUnlessCancelled(e));
       if (got == 0) break;
@@ -541,6 +538,7 @@ class HttpExchange {
         scanner_.Feed(std::string_view(data, got));
       }
       received += got;
+      if (got == chunk && chunk < kMaxReadChunk) chunk *= 2;
     }
     r_.bodyLength_ = base + received;
     r_.ReportProgress(base + received);
