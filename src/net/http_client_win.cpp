@@ -517,14 +517,19 @@ class HttpExchange {
     scanner_.Reset();
     std::string head;
     uint64_t received = 0;
-    // Reads start small and double while the body keeps filling them: a short answer costs little, a
-    // package goes in large pieces (each read is a round trip to WinHTTP's thread).
-    DWORD chunk = kFirstReadBuffer;
+    // Only what is there is read: asked for more, WinHTTP (Wine's at least) may block the calling thread
+    // until the buffer is full, and then a cancel would wait for the receive timeout.
+    call_->buffer.resize(kFirstReadBuffer);
     for (;;) {
+      if (!::WinHttpQueryDataAvailable(request, nullptr)) return Fail(::GetLastError(), Outcome::Retry);
+      DWORD available = 0;
+      if (DWORD e = Await(WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE, &available)) return Fail(e, RetryUnlessCancelled(e));
       r_.bodyLength_ = base + received;
       r_.ReportProgress(base + received);
-      if (call_->buffer.size() < chunk) call_->buffer.resize(chunk);
-      if (!::WinHttpReadData(request, call_->buffer.data(), chunk, nullptr)) return Fail(::GetLastError(), Outcome::Retry);
+      if (available == 0) break;
+      const DWORD want = std::min(available, kMaxReadChunk);
+      if (call_->buffer.size() < want) call_->buffer.resize(std::max<size_t>(want, call_->buffer.size() * 2));
+      if (!::WinHttpReadData(request, call_->buffer.data(), want, nullptr)) return Fail(::GetLastError(), Outcome::Retry);
       DWORD got = 0;
       if (DWORD e = Await(WINHTTP_CALLBACK_STATUS_READ_COMPLETE, &got)) return Fail(e, RetryUnlessCancelled(e));
       if (got == 0) break;
@@ -538,7 +543,6 @@ class HttpExchange {
         scanner_.Feed(std::string_view(data, got));
       }
       received += got;
-      if (got == chunk && chunk < kMaxReadChunk) chunk *= 2;
     }
     r_.bodyLength_ = base + received;
     r_.ReportProgress(base + received);
