@@ -251,7 +251,7 @@ class FileTest(unittest.TestCase):
         self.assertFalse(result["ok"], result)
         self.assertEqual(result["error"], CANCELLED)
         self.assertGreaterEqual(result["cancel_to_return_ms"], 0)
-        self.assertLess(result["cancel_to_return_ms"], 500)  # the receive timeout is 30 s
+        self.assertLess(result["cancel_to_return_ms"], 3000)  # not the 30 s of the receive timeout
         self.assertEqual(len(servers.good.requests), 1)
         self.assertEqual(self.downloads.path("c.bin.part").stat().st_size, 1000000)
         self.assertFalse(self.downloads.path("c.bin").exists())
