@@ -21,7 +21,7 @@ add_executable(OrvoDownloader WIN32 ${ORVO_ENTRY_SOURCE} ${ORVO_SRC}/resources/o
 target_link_options(OrvoDownloader PRIVATE -municode -mwindows)
 target_link_libraries(OrvoDownloader PRIVATE orvo_core)
 set_source_files_properties(${ORVO_SRC}/resources/orvo_downloader.rc PROPERTIES
-  OBJECT_DEPENDS "${ORVO_SRC}/resources/orvo_downloader.manifest;${ORVO_SRC}/resources/orvo_downloader.ico")
+  OBJECT_DEPENDS "${ORVO_SRC}/resources/orvo_downloader.manifest;${ORVO_SRC}/resources/orvo_downloader.ico;${ORVO_SRC}/resources/game.ico")
 
 # Tests run under Wine in the run's own prefix (scripts/test makes it and keeps a wineserver alive).
 set(ORVO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix used by the tests")
