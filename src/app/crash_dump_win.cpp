@@ -6,9 +6,14 @@
 #include <ctime>
 #include <string>
 
+#include "report/data_report.h"
+#include "report/report_events.h"
+
 // Runs on the crashing thread with the process in an unknown state: it allocates little, touches only
 // what was set before it was installed, and always lets the system's own handling follow.
 LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* exception) {
+  DataReport::Instance().Report(report_event::kCrash, 0, 0, 0, 0);
+
   wchar_t appData[MAX_PATH] = {};
   ::SHGetSpecialFolderPathW(nullptr, appData, CSIDL_LOCAL_APPDATA, TRUE);
   std::wstring folder = std::wstring(appData) + L"\\downloader_dumps\\";
