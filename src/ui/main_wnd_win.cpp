@@ -2,18 +2,30 @@
 
 #include <objbase.h>
 
-#include <sstream>
 #include <utility>
 
 #include "app/app_instance_win.h"
 #include "app/log/run_log.h"
+#include "config/global_config.h"
 #include "report/data_report.h"
 #include "report/report_events.h"
+#include "resources/resource_ids.h"
+#include "toolkit/controls_win.h"
+#include "toolkit/dpi_awareness_win.h"
+#include "toolkit/skin_resources_win.h"
+#include "ui/folder_dialog_win.h"
+#include "ui/locale_texts.h"
+#include "ui/message_box_win.h"
+#include "ui/page_logic.h"
+#include "util/paths.h"
 #include "util/reg_key.h"
+#include "util/text_convert.h"
 
 namespace {
 
-constexpr wchar_t kTaskWindowClass[] = L"OrvoMainWndTasks";
+constexpr UINT kBackgroundPeriodMs = 5000;
+constexpr UINT kInstallStatusPeriodMs = 1000;
+constexpr const wchar_t* kPages[] = {L"start", L"custom_install", L"installing", L"complete", L"error"};
 
 // The worker starts programs and makes shortcuts through the shell, which wants COM on its thread.
 class ComScope {
@@ -29,27 +41,37 @@ class ComScope {
   bool initialised_;
 };
 
-// At most three significant digits, as a decimal stream writes them: 0, 7.5, 45.7, 100.
-std::wstring PercentText(double percent) {
-  std::wostringstream text;
-  text.precision(3);
-  text << percent << L'%';
-  return text.str();
+// True when every character has its own place in the system's ANSI code page. The component programs
+// take their folders as ANSI text, and a character the code page lacks arrives there as "?".
+bool FitsAnsiCodePage(const std::wstring& path) {
+  if (path.empty() || ::GetACP() == CP_UTF8) return true;
+  BOOL usedDefault = FALSE;
+  const int length = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.data(), static_cast<int>(path.size()),
+                                           nullptr, 0, nullptr, &usedDefault);
+  return length > 0 && !usedDefault;
+}
+
+void ShowPathWarning(const wchar_t* contentId) {
+  // No owner: the warning may come from the folder dialog's loop as well as from the window.
+  ShowMessageBox(nullptr, GetText(contentId), GetText(L"error_wnd_title"), GetText(L"text_ok"), std::wstring());
 }
 
 }  // namespace
 
-CMainWnd::CMainWnd(PipelineSettingsSource settings) : pipeline_(*this, std::move(settings)) {
+CMainWnd::CMainWnd() : CMainWnd(PipelineSettingsFromConfig) {}
+
+CMainWnd::CMainWnd(PipelineSettingsSource settings)
+    : pipeline_(*this, std::move(settings)), uiThreadId_(::GetCurrentThreadId()) {
+  SetSkinFile(L"orvodownloader.xml");
+  toolkit::RequestSystemDpiAwareness();
   GetNeedInstallComponentLocalInfo();
 }
 
 CMainWnd::~CMainWnd() {
   EndInstallWorker();
+  if (background_ != nullptr) background_->KillTimer(kBackgroundTimer);
   if (installState() != install_state::kFinished && !pipeline_.AllInstalled()) ClearRuntimeRegistryKeys();
   Report(report_event::kWindowDestroyed, static_cast<uint64_t>(installState()), 0, 0, 0);
-
-  const HWND window = hwnd_.load();
-  if (window != nullptr && ::IsWindow(window)) ::DestroyWindow(window);
 }
 
 void CMainWnd::EndInstallWorker() {
@@ -69,63 +91,180 @@ void CMainWnd::ClearRuntimeRegistryKeys() {
   RUN_LOG(LogLevel::Info, "MainWnd") << L"install failed. clear all runtime register key.";
 }
 
-// --- the window ------------------------------------------------------------------------------------
+// --- the window base ------------------------------------------------------------------------------------
 
-HWND CMainWnd::Create() {
-  static const ATOM registered = [] {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &CMainWnd::WindowProc;
-    windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = kTaskWindowClass;
-    return ::RegisterClassExW(&windowClass);
-  }();
-  if (registered == 0) return nullptr;
-  const HWND window = ::CreateWindowExW(0, kTaskWindowClass, L"OrvoDownloader", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                        ::GetModuleHandleW(nullptr), this);
-  hwnd_.store(window);
-  return window;
+UINT CMainWnd::GetClassStyle() const { return CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS; }
+
+void CMainWnd::OnFinalMessage(HWND) {}
+
+UINT CMainWnd::GetSkinResourceId() const { return IDR_SKIN_ZIP; }
+
+HWND CMainWnd::Create() { return Create(nullptr, L"OrvoDownloader", kWindowStyle, WS_EX_WINDOWEDGE); }
+
+void CMainWnd::InitResource() {
+  toolkit::SkinResources& skin = toolkit::SkinResources::Instance();
+  if (!skin.HasArchive() && !skin.OpenArchiveFromResource(AppInstance(), IDR_SKIN_ZIP, L"ZIPRES")) return;
+  skin.SetResourceFolder(WithTrailingBackslash(GetProgramFolder()));
+  SetLocaleFileReader([](const std::wstring& name, std::vector<uint8_t>* bytes) {
+    return toolkit::SkinResources::Instance().ReadFile(name, bytes);
+  });
+  skin.SetTextLookup([](const std::wstring& id) { return GetText(id); });
+  LoadLanguage(L"locale/" + GlobalConfig::Instance().language() + L".xml");
 }
 
-UINT CMainWnd::ShowModal() {
-  MSG message;
-  while (hwnd_.load() != nullptr) {
-    const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0) {
-      ::PostQuitMessage(static_cast<int>(message.wParam));
-      break;
+void CMainWnd::OnPrepare() {
+  Report(report_event::kPrepareStart, 0, 0, 0, 0);
+  const GlobalConfig& config = GlobalConfig::Instance();
+  if (toolkit::Control* title = FindControl(L"title_label")) title->SetText(config.title());
+
+  background_ = FindControl(L"bkg_layout");
+  useDefaultBackground = !toolkit::SkinResources::Instance().HasFile(LanguageBackgroundProbe(config.language()));
+  RotateBackground();
+  if (background_ != nullptr) background_->SetTimer(kBackgroundTimer, kBackgroundPeriodMs);
+
+  if (pipeline_.AllInstalled()) {
+    pipeline_.State().SetInstallState(install_state::kFinished);
+    RUN_LOG(LogLevel::Info, "MainWnd") << L"all needed component installed.";
+    Report(report_event::kAllInstalled, 0, 0, 0, 0);
+    ShowComplete();
+    return;
+  }
+  progress_ = FindControl<toolkit::ProgressBar>(L"installing_progress");
+  status_ = FindControl(L"install_status_text");
+  HideAllPages();
+  ShowPage(L"start");
+}
+
+void CMainWnd::Notify(toolkit::Notification& notification) {
+  if (notification.type == toolkit::kNotifyClick) {
+    const std::wstring& name = notification.senderName;
+    if (name == L"install_btn") {
+      DataReport::Instance().ReportClick(report_button::kInstall);
+      OnInstallClick();
+    } else if (name == L"custom_install_btn") {
+      DataReport::Instance().ReportClick(report_button::kCustomInstall);
+      if (toolkit::Control* box = FindControl(L"install_path_edit")) {
+        box->SetText(GlobalConfig::Instance().installPath());
+      }
+      HideAllPages();
+      ShowPage(L"custom_install");
+    } else if (name == L"browser_btn") {
+      DataReport::Instance().ReportClick(report_button::kBrowse);
+      BrowseInstallFolder();
+    } else if (name == L"complete_btn") {
+      DataReport::Instance().ReportClick(report_button::kComplete);
+      FinishInstall();
+    } else if (name == L"minimum_btn") {
+      DataReport::Instance().ReportClick(report_button::kMinimize);
+      ::SendMessageW(GetHWND(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    } else if (name == L"close_btn") {
+      DataReport::Instance().ReportClick(report_button::kClose);
+      ConfirmExit();
     }
-    if (got < 0) break;
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
+  } else if (notification.type == toolkit::kNotifyTimer) {
+    if (notification.timerId == kBackgroundTimer) {
+      RotateBackground();
+    } else if (notification.timerId == kInstallStatusTimer) {
+      AnimateInstallStatus();
+    }
   }
-  return result_.load();
+  SkinWindow::Notify(notification);
 }
 
-void CMainWnd::Close(UINT result) {
-  result_.store(result);
-  const HWND window = hwnd_.load();
-  if (window != nullptr) ::PostMessageW(window, WM_CLOSE, 0, 0);
+// --- pages ----------------------------------------------------------------------------------------------
+
+void CMainWnd::HideAllPages() {
+  for (const wchar_t* page : kPages) {
+    if (toolkit::Control* control = FindControl(page)) control->SetVisible(false);
+  }
 }
 
-LRESULT CALLBACK CMainWnd::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  CMainWnd* self = reinterpret_cast<CMainWnd*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (message == WM_NCCREATE) {
-    self = static_cast<CMainWnd*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  if (self == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
-    self->hwnd_.store(nullptr);
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    return ::DefWindowProcW(window, message, wParam, lParam);
-  }
-  bool handled = false;
-  const LRESULT result = self->HandleCustomMessage(message, wParam, lParam, handled);
-  return handled ? result : ::DefWindowProcW(window, message, wParam, lParam);
+void CMainWnd::ShowPage(const wchar_t* name) {
+  if (toolkit::Control* page = FindControl(name)) page->SetVisible(true);
 }
 
-// --- the task queue --------------------------------------------------------------------------------
+void CMainWnd::RotateBackground() {
+  backgroundIndex = NextBackgroundIndex(backgroundIndex, GlobalConfig::Instance().bkgPngNumber());
+  if (background_ == nullptr) return;
+  background_->SetBkImage(
+      BackgroundImagePath(useDefaultBackground, GlobalConfig::Instance().language(), backgroundIndex));
+}
+
+void CMainWnd::AnimateInstallStatus() {
+  dotCount = NextDotCount(dotCount);
+  SetProgressText(InstallingStatusText(GetText(L"wnd_installing_status"), dotCount));
+}
+
+void CMainWnd::ShowCompletePage() {
+  HideAllPages();
+  ShowPage(L"complete");
+}
+
+void CMainWnd::ShowErrorPage() {
+  HideAllPages();
+  const int32_t code = errorCode();
+  if (toolkit::Control* text = FindControl(L"error_text")) {
+    text->SetText(ErrorPageText(GetText(ErrorTextId(code)), GetText(L"error_code"), code));
+  }
+  ShowPage(L"error");
+  Report(report_event::kErrorShown, static_cast<uint64_t>(code), 0, 0, 0);
+}
+
+// --- clicks ---------------------------------------------------------------------------------------------
+
+void CMainWnd::OnInstallClick() {
+  const toolkit::Control* box = FindControl(L"install_path_edit");
+  const std::wstring text = box != nullptr ? box->GetText() : std::wstring();
+  if (!text.empty()) {
+    if (!ValidateInstallPath(text)) return;
+    GlobalConfig::Instance().SetInstallPath(WithTrailingBackslash(text));
+  }
+  BeginInstall();
+}
+
+bool CMainWnd::ValidateInstallPath(const std::wstring& path) {
+  // The characters first: a refused path leaves no new folder behind.
+  if (HasDoubleByteChars(path) || !FitsAnsiCodePage(path)) {
+    ShowPathWarning(L"error_invalid_character");
+    return false;
+  }
+  if (!IsAbsoluteInstallPath(path) || !FitsMaxPath(WithTrailingBackslash(path)) || !CreateFolderIfMissing(path)) {
+    ShowPathWarning(L"error_invalid_path");
+    return false;
+  }
+  return true;
+}
+
+void CMainWnd::BrowseInstallFolder() {
+  for (;;) {
+    std::wstring path;
+    if (!PickFolder(GetHWND(), GetText(L"browser_wnd_title"), &path)) return;
+    if (!ValidateInstallPath(path)) continue;
+    path = WithProductFolder(path);
+    if (!FitsMaxPath(path)) {
+      ShowPathWarning(L"error_invalid_path");
+      continue;
+    }
+    GlobalConfig::Instance().SetInstallPath(WithTrailingBackslash(path));
+    if (toolkit::Control* box = FindControl(L"install_path_edit")) box->SetText(path);
+    return;
+  }
+}
+
+void CMainWnd::ConfirmExit() {
+  const UINT answer = ShowMessageBox(GetHWND(), GetText(L"sure_to_exit_install"), GetText(L"wnd_exit_title"),
+                                     GetText(L"text_yes"), GetText(L"text_no"));
+  if (answer != 1) return;
+  const int32_t state = installState();
+  if (state == install_state::kRunning) {
+    Report(report_event::kLeaveDuringDownload, 0, 0, 0, 0);
+  } else if (state == install_state::kInstalling) {
+    Report(report_event::kLeaveDuringInstall, 0, 0, 0, 0);
+  }
+  Close(1);
+}
+
+// --- the task queue -------------------------------------------------------------------------------------
 
 void CMainWnd::PostToUi(std::function<void()> task) {
   {
@@ -133,12 +272,20 @@ void CMainWnd::PostToUi(std::function<void()> task) {
     uiTasks.push_back(std::move(task));
   }
   // Without a window the task stays queued and goes with the window object.
-  const HWND window = hwnd_.load();
+  const HWND window = GetHWND();
   if (window != nullptr && ::IsWindow(window)) ::PostMessageW(window, kUiTaskMessage, 0, 0);
 }
 
-LRESULT CMainWnd::HandleCustomMessage(UINT message, WPARAM, LPARAM, bool& handled) {
-  if (message != kUiTaskMessage) return 0;
+void CMainWnd::RunOnUi(std::function<void()> task) {
+  if (::GetCurrentThreadId() == uiThreadId_) {
+    task();
+  } else {
+    PostToUi(std::move(task));
+  }
+}
+
+LRESULT CMainWnd::HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+  if (message != kUiTaskMessage) return SkinWindow::HandleCustomMessage(message, wParam, lParam, handled);
   handled = true;
   std::function<void()> task;
   {
@@ -152,7 +299,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT message, WPARAM, LPARAM, bool& handle
   return 0;
 }
 
-// --- worker requests ---------------------------------------------------------------------------------
+// --- worker requests ------------------------------------------------------------------------------------
 
 void CMainWnd::SetInstallProgress(int value) {
   PostToUi([this, value] { SetProgressValue(value); });
@@ -171,40 +318,52 @@ void CMainWnd::Report(int32_t code, uint64_t value1, uint64_t value2, uint64_t v
 }
 
 void CMainWnd::OnDownloadProgress(double percent, uint32_t speedSample) {
-  SetProgressValue(static_cast<int>(percent));
-  SetProgressText(PercentText(percent));
+  SetProgressValue(ProgressBarValue(percent));
+  SetProgressText(DownloadingStatusText(GetText(L"wnd_downloading_status"), percent));
   pipeline_.Samples().Append(speedSample);
 }
 
 void CMainWnd::ShowComplete() {
-  PostToUi([this] { ShowCompletePage(); });
+  RunOnUi([this] { ShowCompletePage(); });
 }
 
 void CMainWnd::ShowError() {
   PostToUi([this] { ShowErrorPage(); });
 }
 
-void CMainWnd::ShowErrorPage() {
-  Report(report_event::kErrorShown, static_cast<uint64_t>(errorCode()), 0, 0, 0);
+// --- control work ---------------------------------------------------------------------------------------
+
+void CMainWnd::SetProgressValue(int value) {
+  if (progress_ != nullptr) progress_->SetValue(value);
 }
 
-// --- control hooks -------------------------------------------------------------------------------------
+void CMainWnd::SetProgressText(const std::wstring& text) {
+  if (status_ != nullptr) status_->SetText(text);
+}
 
-void CMainWnd::SetProgressValue(int) {}
-void CMainWnd::SetProgressText(const std::wstring&) {}
-void CMainWnd::StartStatusTimer() {}
-void CMainWnd::StopStatusTimer() {}
-// The check box is selected when the page is built.
-bool CMainWnd::IsCreateIconChecked() { return true; }
-void CMainWnd::ShowCompletePage() {}
+void CMainWnd::StartStatusTimer() {
+  if (status_ != nullptr) status_->SetTimer(kInstallStatusTimer, kInstallStatusPeriodMs);
+}
 
-// --- the pipeline --------------------------------------------------------------------------------------
+void CMainWnd::StopStatusTimer() {
+  if (status_ != nullptr) status_->KillTimer(kInstallStatusTimer);
+}
+
+bool CMainWnd::IsCreateIconChecked() {
+  // Selected in the layout; only a click changes it.
+  const auto* option = FindControl<toolkit::Option>(L"create_icon_opt");
+  return option == nullptr || option->IsSelected();
+}
+
+// --- the pipeline ---------------------------------------------------------------------------------------
 
 void CMainWnd::BeginInstall() {
   if (pipeline_.AllInstalled()) {
     ShowComplete();
     return;
   }
+  HideAllPages();
+  ShowPage(L"installing");
   if (workerThread.joinable()) return;
   workerThread = std::thread([this] {
     ComScope com;

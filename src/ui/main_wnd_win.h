@@ -1,14 +1,17 @@
-// The main window's install pipeline: the worker thread, the task queue that brings the worker's
-// requests to the window thread, and the pipeline steps as members.
+// The installer's window: five pages drawn from the skin ("orvodownloader.xml"), the install worker
+// thread, and the task queue that brings the worker's requests to the window thread. The pipeline steps
+// are members of the same names that hand over to InstallPipeline.
 //
-// The window is, for now, a plain hidden window that only carries the task messages; the skinned
-// window base will take its place, and with it the controls that the protected hooks below will drive
-// (the install progress bar, the status text and its timer, the "create_icon_opt" check box).
+//   CMainWnd* window = new CMainWnd();
+//   window->InitResource();
+//   window->Create();
+//   window->CenterWindow();
+//   window->ShowModal();
+//   delete window;  // stops the worker; an unfinished install leaves no registry keys behind
 #pragma once
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,32 +22,47 @@
 #include "pipeline/install_pipeline_win.h"
 #include "pipeline/pipeline_host.h"
 #include "pipeline/pipeline_settings.h"
+#include "toolkit/skin_window_win.h"
 
 namespace pugi {
 class xml_node;
 }
 
+namespace toolkit {
+class Control;
+class ProgressBar;
+}  // namespace toolkit
+
 // The pipeline's values from the process configuration and the deployment settings.
 PipelineSettings PipelineSettingsFromConfig();
 
-class CMainWnd : private PipelineHost {
+class CMainWnd : public toolkit::SkinWindow, private PipelineHost {
  public:
   static constexpr UINT kUiTaskMessage = WM_USER + 100;
+  static constexpr DWORD kWindowStyle = 0x96C80000;  // popup dialog: visible, caption, system menu, clipping
+  static constexpr UINT kBackgroundTimer = 0;
+  static constexpr UINT kInstallStatusTimer = 1;
 
-  // Runs the install-state probe with the settings `settings` gives (the program passes the global
-  // configuration's values, tests their own).
+  // The program's window: settings from the process configuration.
+  CMainWnd();
+  // Runs the install-state probe with the settings `settings` gives (tests pass their own).
   explicit CMainWnd(PipelineSettingsSource settings);
   ~CMainWnd() override;
-  CMainWnd(const CMainWnd&) = delete;
-  CMainWnd& operator=(const CMainWnd&) = delete;
 
-  // --- the window (window thread) ---
+  // --- the window base ---
+  UINT GetClassStyle() const override;
+  void OnFinalMessage(HWND window) override;
+  // Opens the skin archive from the program's resource and loads the texts of the configured language.
+  void InitResource() override;
+  void OnPrepare() override;
+  UINT GetSkinResourceId() const override;
+  // Runs one queued task per kUiTaskMessage; every other message goes on to the base.
+  LRESULT HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+  void Notify(toolkit::Notification& notification) override;
+
+  using toolkit::SkinWindow::Create;
+  // No owner, "OrvoDownloader", the popup dialog style, WS_EX_WINDOWEDGE, default position.
   HWND Create();
-  HWND GetHWND() const { return hwnd_.load(); }
-  // Runs messages until the window is gone; the code given to Close.
-  UINT ShowModal();
-  // Any thread.
-  void Close(UINT result);
 
   // --- the pipeline ---
   std::wstring DownloadComponentXml();
@@ -56,16 +74,16 @@ class CMainWnd : private PipelineHost {
   bool InstallComponent();
   void DoInstallComponent();
   void RecordDownloadAverageSpeed();
+  // Starts the market, makes the shortcut asked for and closes the window (window thread; runs once).
   void FinishInstall();
 
-  // Completion at once when everything is installed, else the worker thread starts (once).
+  // Completion at once when everything is installed, else the installing page and the worker (once).
   void BeginInstall();
-  // Any thread: the task runs on the window thread, in posting order.
+  // Any thread: the task runs on the window thread, in posting order; dropped when the window is gone.
   void PostToUi(std::function<void()> task) override;
-  // Window thread.
+  // Window thread: the bar, the downloading text with its percentage, one speed sample.
   void OnDownloadProgress(double percent, uint32_t speedSample) override;
-  // The worker's success and failure. Here: the completion is posted to the window thread; the error
-  // page is posted as ShowErrorPage.
+  // Any thread. Here: the completion page, and the error page (posted as ShowErrorPage).
   void ShowComplete() override;
   void ShowError() override;
   void ShowErrorPage();
@@ -76,24 +94,32 @@ class CMainWnd : private PipelineHost {
   InstallPipeline& Pipeline() { return pipeline_; }
 
  protected:
-  // Asks the worker to stop and waits for it; idempotent. A derived window whose hooks use members of
-  // its own calls this first in its destructor, so the worker never calls into a half-destroyed object.
+  // Asks the worker to stop and waits for it; idempotent. A derived window calls this first in its
+  // destructor, so the worker never calls into a half-destroyed object.
   void EndInstallWorker();
+  // Runs `task` now when called on the window thread, else posts it.
+  void RunOnUi(std::function<void()> task);
 
-  // Runs the queued tasks; every other message goes on to the default handling.
-  virtual LRESULT HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+  // The clicks.
+  void OnInstallClick();
+  void BrowseInstallFolder();
+  void ConfirmExit();
+  // Creates the folder when missing and refuses a path the installers cannot take, with a message box.
+  bool ValidateInstallPath(const std::wstring& path);
+  void RotateBackground();
+  void AnimateInstallStatus();
+  void HideAllPages();
+  void ShowPage(const wchar_t* name);
 
-  // Control work, on the window thread.
+  // Control work, on the window thread (tests replace these to watch the pipeline).
   virtual void SetProgressValue(int value);
-  virtual void SetProgressText(const std::wstring& percentText);  // "45.7%"
+  virtual void SetProgressText(const std::wstring& text);
   virtual void StartStatusTimer();
   virtual void StopStatusTimer();
   virtual bool IsCreateIconChecked();
   virtual void ShowCompletePage();
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
   // Worker requests, taken to the window thread.
   void SetInstallProgress(int value) override;
   void StartInstallStatusTimer() override;
@@ -102,10 +128,16 @@ class CMainWnd : private PipelineHost {
 
   void ClearRuntimeRegistryKeys();
 
-  std::atomic<HWND> hwnd_{nullptr};
-  std::atomic<UINT> result_{0};
   std::mutex uiTasksLock;
   std::deque<std::function<void()>> uiTasks;
   std::thread workerThread;
   InstallPipeline pipeline_;
+  const DWORD uiThreadId_;  // the thread that made the window object and runs its window
+
+  toolkit::ProgressBar* progress_ = nullptr;  // null when preparation found everything installed
+  toolkit::Control* status_ = nullptr;
+  toolkit::Control* background_ = nullptr;
+  bool useDefaultBackground = false;
+  int backgroundIndex = 1;
+  int dotCount = 0;
 };

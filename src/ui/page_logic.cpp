@@ -63,6 +63,20 @@ std::wstring WithProductFolder(const std::wstring& folder) {
   return path + kProductFolder;
 }
 
+std::wstring WithTrailingBackslash(const std::wstring& path) {
+  if (path.empty() || path.back() == L'\\' || path.back() == L'/') return path;
+  return path + L'\\';
+}
+
+bool IsAbsoluteInstallPath(const std::wstring& path) {
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  if (path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+      path[1] == L':' && separator(path[2])) {
+    return true;
+  }
+  return path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
+}
+
 bool FitsMaxPath(const std::wstring& path) { return path.size() < kMaxPath; }
 
 std::wstring ErrorPageText(const std::wstring& reasonText, const std::wstring& codeLabel, int32_t errorCode) {

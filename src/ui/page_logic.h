@@ -46,6 +46,14 @@ std::wstring BackgroundImagePath(bool useDefaultBackground, const std::wstring& 
 // "SollumAssistant\" appended. D:\Games -> D:\Games\SollumAssistant\; E:\SOLLUMASSISTANT stays.
 std::wstring WithProductFolder(const std::wstring& folder);
 
+// The install folder as the pipeline takes it: with a trailing backslash, since component folders are
+// appended to it directly (D:\Games + Mercato would otherwise become D:\GamesMercato).
+std::wstring WithTrailingBackslash(const std::wstring& path);
+
+// A drive path ("D:\...", "D:/...") or a network path ("\\server\share..."). A relative path would
+// depend on the program's current folder, which is nowhere a user would look for the installation.
+bool IsAbsoluteInstallPath(const std::wstring& path);
+
 // Whether a path fits the classic path limit of 260 characters with its terminator; the folder dialog,
 // the package programs and the installer all work within it.
 bool FitsMaxPath(const std::wstring& path);

@@ -1,6 +1,7 @@
 // Test program: pipeline_probe.exe <settings.json> <result.json>
 //
-// Runs the install pipeline of a main window the way the silent window does: the probe at construction,
+// Runs the install pipeline of a main window (a skinned window: the skin is read from OrvoDownloader.exe
+// beside the probe, and a display is needed) the way the silent window does: the probe at construction,
 // then, when everything is installed, the completion at once (twice, as preparation and the start of
 // the install both ask for it), else the worker; success runs FinishInstall, failure reports 1001 and
 // closes. The window's control hooks and the usage events are recorded and written to result.json with
@@ -27,6 +28,8 @@
 #include "app/log/run_log_shutdown.h"
 #include "report/data_report.h"
 #include "report/report_events.h"
+#include "resources/resource_ids.h"
+#include "toolkit/skin_resources_win.h"
 #include "ui/main_wnd_win.h"
 #include "util/text_convert.h"
 
@@ -73,6 +76,9 @@ class ProbeWnd : public CMainWnd {
     EndInstallWorker();
     if (closer_.joinable()) closer_.join();
   }
+
+  // The probe drives the pipeline itself; the pages stay as they are.
+  void OnPrepare() override {}
 
   // Like the silent window: success finishes at once, failure reports and closes.
   void ShowComplete() override {
@@ -131,12 +137,22 @@ class ProbeWnd : public CMainWnd {
   std::thread closer_;
 };
 
+bool OpenSkinBesideProbe() {
+  wchar_t self[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring program(self);
+  program = program.substr(0, program.find_last_of(L'\\') + 1) + L"OrvoDownloader.exe";
+  HMODULE skin = ::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  return skin != nullptr && toolkit::SkinResources::Instance().OpenArchiveFromResource(skin, IDR_SKIN_ZIP, L"ZIPRES");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
   ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   SetAppInstance(::GetModuleHandleW(nullptr));
+  if (!OpenSkinBesideProbe()) return 3;
   const json options = json::parse(ReadFile(argv[1]));
   const PipelineSettings settings = SettingsFrom(options);
 

@@ -79,6 +79,16 @@ TEST(PageLogicTest, ChosenFolderBecomesTheProductFolder) {
   };
   for (const auto& c : cases) EXPECT_EQ(WithProductFolder(c.chosen), c.result) << c.chosen;
 
+  EXPECT_EQ(WithTrailingBackslash(L"E:\\SOLLUMASSISTANT"), L"E:\\SOLLUMASSISTANT\\");
+  EXPECT_EQ(WithTrailingBackslash(L"D:\\Games\\SollumAssistant\\"), L"D:\\Games\\SollumAssistant\\");
+
+  for (const wchar_t* path : {L"D:\\Games", L"d:/games", L"C:\\", L"\\\\server\\share\\x"}) {
+    EXPECT_TRUE(IsAbsoluteInstallPath(path)) << path;
+  }
+  for (const wchar_t* path : {L"games", L"D:games", L"\\games", L"  ", L"C:", L"\\\\\\x", L"1:\\x"}) {
+    EXPECT_FALSE(IsAbsoluteInstallPath(path)) << path;
+  }
+
   const std::wstring longest(259, L'a');
   EXPECT_TRUE(FitsMaxPath(longest));
   EXPECT_FALSE(FitsMaxPath(longest + L"a"));

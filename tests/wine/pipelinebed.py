@@ -56,6 +56,10 @@ class Bed:
                        stdout=subprocess.DEVNULL)
         winebed.ensure_prefix()
         self.probe = winebed.stage_program("pipeline_probe.exe", folder=ROOT)
+        # The probe's window is the program's skinned window: it takes the skin from the program's file
+        # beside it and needs a display.
+        winebed.stage_program("OrvoDownloader.exe", folder=ROOT)
+        self.display = winebed.XDisplay()
         self.package_dir = winebed.BUILD_DIR / "pipeline-packages"
         shutil.rmtree(self.package_dir, ignore_errors=True)
         self.packages = {p["id"]: p for p in sample_catalogue.build_all(winebed.BIN_DIR, self.package_dir, padding)}
@@ -65,6 +69,7 @@ class Bed:
 
     def close(self):
         self.server.stop()
+        self.display.close()
 
     def package_url(self, name):
         return self.server.url("/packages/" + name)
@@ -128,7 +133,7 @@ def run_probe(bed, timeout=240, **values):
     result_file.unlink(missing_ok=True)
     settings_file.write_text(json.dumps(settings(bed, **values)), encoding="utf-8")
     code, out, err = winebed.run(bed.probe, [win(settings_file), win(result_file)], timeout=timeout,
-                                 env={"ORVO_FAKE_DIR": win(fake_dir())})
+                                 env={"ORVO_FAKE_DIR": win(fake_dir())}, display=bed.display.name)
     assert code == 0 and result_file.exists(), f"probe exit {code}: {err}"
     return json.loads(result_file.read_text(encoding="utf-8"))
 

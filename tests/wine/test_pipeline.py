@@ -58,7 +58,7 @@ class PipelineTest(unittest.TestCase):
                          [(304, 0), (1003, 0)])
         self.assertEqual(result["events"][-1][1], 10, "event 1003 carries the finished state")
         self.assertEqual(result["progress"][-1], 100)
-        self.assertEqual(result["progressTexts"][0], "0%")
+        self.assertRegex(result["progressTexts"][0], r"[^0-9.]0%$")
         self.assertEqual((result["timerStarts"], result["timerStops"], result["errorCalls"]), (1, 1, 0))
 
         for cid, name, localaddpath, key, files in sample_catalogue.KINDS:
