@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 
 #include "app/log/run_log.h"
@@ -293,7 +294,35 @@ void DrawText(Gdiplus::Graphics& graphics, std::wstring_view text, const Rect& r
   Gdiplus::StringFormat format;
   ConfigureFormat(format, style);
   Gdiplus::SolidBrush brush(ToColor(style.colour));
-  graphics.DrawString(text.data(), static_cast<INT>(text.size()), style.font, ToRectF(rect), &format, &brush);
+  const Gdiplus::Font* font = style.font;
+  // A single line a little too long for its place (a translation longer than the text the layout was
+  // made for) is drawn slightly smaller rather than cut off.
+  std::unique_ptr<Gdiplus::Font> smaller;
+  if (!style.multiline) {
+    const Gdiplus::RectF place = ToRectF(rect);
+    const auto fits = [&](const Gdiplus::Font* candidate) {
+      Gdiplus::RectF bounds;
+      INT fitted = 0;
+      INT lines = 0;
+      const Gdiplus::Status status = graphics.MeasureString(text.data(), static_cast<INT>(text.size()), candidate, place,
+                                                        &format, &bounds, &fitted, &lines);
+      return status != Gdiplus::Ok || fitted >= static_cast<INT>(text.size());
+    };
+    Gdiplus::FontFamily family;
+    if (!fits(font) && font->GetFamily(&family) == Gdiplus::Ok) {
+      // Down to three quarters of the size, in steps of a twentieth.
+      for (int step = 1; step <= 5; ++step) {
+        const Gdiplus::REAL scale = 1.0f - 0.05f * static_cast<Gdiplus::REAL>(step);
+        auto candidate = std::make_unique<Gdiplus::Font>(&family, style.font->GetSize() * scale, style.font->GetStyle(),
+                                                         style.font->GetUnit());
+        if (candidate->GetLastStatus() != Gdiplus::Ok) break;
+        smaller = std::move(candidate);
+        font = smaller.get();
+        if (fits(font)) break;
+      }
+    }
+  }
+  graphics.DrawString(text.data(), static_cast<INT>(text.size()), font, ToRectF(rect), &format, &brush);
 }
 
 int MeasureTextHeight(std::wstring_view text, const Gdiplus::Font* font, int width) {

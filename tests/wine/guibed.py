@@ -63,6 +63,7 @@ class Window:
         return self.left + x, self.top + y
 
     def click(self, x, y):
+        self.refresh()  # a window may still move (it is centred after it is created)
         self.display.click(*self.at(x, y))
 
     def gone(self):
@@ -77,6 +78,7 @@ def shoot(display, window, path, settle=0.6):
     path of the window's picture."""
     display.xdotool("mousemove", 1, 1)
     time.sleep(settle)
+    window.refresh()
     path = pathlib.Path(path)
     path.parent.mkdir(parents=True, exist_ok=True)
     full = path.with_name(path.stem + "-screen.png")
@@ -149,11 +151,21 @@ class Reference:
         winebed.stage_program("toolkit_demo.exe", folder=REFERENCE_STAGE)
         winebed.stage_program("OrvoDownloader.exe", folder=REFERENCE_STAGE)
 
+    def write_texts(self, name, table):
+        """A text table for render(): {id: text} as the demo program reads it; returns its Windows path."""
+        path = winebed.drive_c() / REFERENCE_STAGE / f"{name}.txt"
+        path.write_text("".join(f"{k}={v}\n" for k, v in table.items()), encoding="utf-8")
+        return winebed.to_windows_path(path)
+
     def render(self, path, layout="orvodownloader.xml", title="Reference", show=None, texts=(), values=(),
-               bkimages=(), hide=()):
-        """Shows the layout with the given settings, keeps its picture at `path` and closes it."""
+               bkimages=(), hide=(), table=None, env=None):
+        """Shows the layout with the given settings (`table`: a text table from write_texts for the
+        controls that show locale texts; `env`: the program's environment, such as its system locale,
+        which decides the fonts), keeps its picture at `path` and closes it."""
         args = [f"C:\\{REFERENCE_STAGE}\\OrvoDownloader.exe", layout, "--resource", "133", "--title", title,
                 "--close-on", "close_btn=1"]
+        if table:
+            args += ["--texts", table]
         if show:
             args += ["--show", show]
         for name in hide:
@@ -164,7 +176,7 @@ class Reference:
             args += ["--value", f"{name}={value}"]
         for name, image in bkimages:
             args += ["--bkimage", f"{name}={image}"]
-        proc = winebed.start(winebed.drive_c() / REFERENCE_STAGE / "toolkit_demo.exe", args,
+        proc = winebed.start(winebed.drive_c() / REFERENCE_STAGE / "toolkit_demo.exe", args, env=env,
                              display=self.display.name)
         lines = LineReader(proc)
         try:
