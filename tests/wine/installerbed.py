@@ -13,6 +13,7 @@ import subprocess
 import sys
 import threading
 import time
+import unittest
 import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
@@ -25,6 +26,9 @@ import catalogue_server  # noqa: E402
 import sample_catalogue  # noqa: E402
 
 CA_DIR = winebed.BUILD_DIR.parent / "test-ca"
+SCREENS = guibed.SCREENS / "installer"
+KEY = winebed.PRODUCT_KEY
+BLOCK_TITLE = "Riverlet Setup"
 ROOT = "orvo-gui"
 TITLE = "OrvoDownloader"
 LOCALES = winebed.SOURCE_DIR / "src" / "ui" / "skin" / "locale"
@@ -57,7 +61,7 @@ def loopback_port():
     return url.port if url.hostname == "127.0.0.1" else None
 
 
-def texts(language):
+def locale_texts(language):
     """{id: text} of a shipped locale file."""
     root = ElementTree.parse(LOCALES / f"{language}.xml").getroot()
     return {t.get("id"): t.get("value") for t in root.iter("Text")}
@@ -280,3 +284,99 @@ def answer_box(display, picture_path, yes):
     box.click(120 if (yes and two) else 220, row)
     winebed.wait_until(box.gone, timeout=10)
     return picture
+
+
+class InstallerCase(unittest.TestCase):
+    """A test class driving stamped copies of the program on a display of its own, with the sample
+    catalogue served on the compiled-in loopback port and references drawn on demand."""
+    @classmethod
+    def setUpClass(cls):
+        port = loopback_port()
+        if port is None:
+            raise unittest.SkipTest(f"the build's catalogue address {compiled_catalogue_url()} is not on loopback")
+        winebed.ensure_prefix()
+        cls.display = winebed.XDisplay()
+        cls.catalogue = Catalogue(port)
+        cls.pages = Pages(cls.display, SCREENS)
+        winebed.stage_program("error_page_probe.exe", folder=ROOT)
+        winebed.stage_program("OrvoDownloader.exe", folder=ROOT)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.catalogue.close()
+        cls.display.close()
+
+    def setUp(self):
+        reset()
+        self.catalogue.release_all()
+        self.catalogue.publish()
+        winebed.reg_set("HKCU", KEY, "UserLanguage", "en")
+
+    # --- helpers -------------------------------------------------------------------------------------
+
+    def start(self, name, env=None, **block):
+        run = Run(self.display, stamped(name, **block), env)
+        self.addCleanup(run.wait, 1)
+        return run
+
+    def page(self, language, page, texts=(), values=(), title=BLOCK_TITLE, system=None):
+        """A reference picture of a page with the texts of `language`, drawn under the system locale
+        `system` (it decides the fonts) or the default one."""
+        table = self.pages.reference.write_texts(language, locale_texts(language))
+        key = "-".join([language, page, system or ""] + [f"{n}={v}" for n, v in list(texts) + list(values)])
+        key = "".join(c if c.isalnum() or c in "-_=." else "_" for c in key)[:120]
+        return self.pages.render(key, show=page, table=table, values=values, env=self.locale(system),
+                                 texts=[("title_label", title)] + list(texts))
+
+    @staticmethod
+    def locale(system):
+        return {"LANG": system, "LC_ALL": system} if system else None
+
+    def box(self, language, content, title, yes, no, system=None):
+        t = locale_texts(language)
+        key = f"box-{language}-{content}-{yes}-{no}-{system or ''}"
+        texts = [("title_label", t[title]), ("content_label", t[content]), ("yes_btn", t[yes])]
+        hide = []
+        if no:
+            texts.append(("no_btn", t[no]))
+        else:
+            hide.append("no_btn")
+        return self.pages.render(key, layout="messagebox.xml", texts=texts, hide=hide, env=self.locale(system))
+
+    def assert_box(self, picture, reference):
+        self.assertLessEqual(guibed.differing(guibed.pixels(picture, 0, 0, 280, 140),
+                                              guibed.pixels(reference, 0, 0, 280, 140)), 12,
+                             "the message box does not show the expected texts")
+
+    def assert_keys(self, present):
+        for root in ("HKLM", "HKCU"):
+            values = winebed.reg_query(root, KEY)
+            self.assertEqual(values is not None, present, f"{root}\\{KEY}")
+
+    def downloading(self, language, percent):
+        t = locale_texts(language)
+        return self.page(language, "installing", values=[("installing_progress", int(percent))],
+                         texts=[("install_status_text", t["wnd_downloading_status"] + percent_text(percent) + "%")])
+
+    def installing(self, language, dots):
+        t = locale_texts(language)
+        return self.page(language, "installing", values=[("installing_progress", 100)],
+                         texts=[("install_status_text", t["wnd_installing_status"] + "." * dots)])
+
+    def watch_dots(self, window, language, name, seconds=6):
+        """The dot counts seen on the installing page for some seconds after the first, in order, without
+        repeats."""
+        references = {n: self.installing(language, n) for n in range(1, 5)}
+        seen = []
+        deadline = time.monotonic() + 90
+        while time.monotonic() < deadline:
+            picture = guibed.shoot(self.display, window, SCREENS / f"{name}.png", settle=0.1)
+            for n, reference in references.items():
+                if self.pages.differing(picture, reference) <= 12:
+                    if not seen:
+                        deadline = time.monotonic() + seconds
+                    if not seen or seen[-1] != n:
+                        seen.append(n)
+                        shutil.copyfile(picture, SCREENS / f"{name}-{n}.png")
+                    break
+        return seen

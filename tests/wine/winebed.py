@@ -78,12 +78,32 @@ def stage_program(name, folder="orvo-test", new_name=None):
     return target
 
 
+def _headless_desktops():
+    """Wine desktop processes of this prefix that run without an X display. Any Wine command started
+    without a display (the warm-up, `wine reg`) may leave one behind for a few seconds, and a window
+    program started meanwhile joins its desktop and cannot create windows ("no driver could be loaded")."""
+    found = []
+    for entry in pathlib.Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            if b"explorer.exe" not in (entry / "cmdline").read_bytes():
+                continue
+            environ = (entry / "environ").read_bytes().split(b"\0")
+        except OSError:
+            continue
+        if f"WINEPREFIX={PREFIX}".encode() in environ and not any(v.startswith(b"DISPLAY=") for v in environ):
+            found.append(entry.name)
+    return found
+
+
 def start(program, args=(), env=None, display=None, cwd=None):
     """Starts a Windows program (unix path of an .exe); returns the Popen."""
     ensure_prefix()
     extra = dict(env or {})
     if display is not None:
         extra["DISPLAY"] = display
+        wait_until(lambda: not _headless_desktops(), timeout=30, step=0.2)
     return subprocess.Popen(["wine", str(program), *args], env=wine_env(extra),
                             cwd=str(cwd or drive_c()), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
