@@ -34,8 +34,24 @@ def stage(*blocks, name=None):
     return exe
 
 
+def installed_market():
+    """The market component in place, as an earlier complete install left it. The program's window
+    removes the product's registry keys when a run ends with a wanted component still missing (here
+    always: the tests run without a display, so the window never opens); with the market installed the
+    values the configuration wrote stay for the tests to read."""
+    folder = winebed.drive_c() / "orvo-cfg-market"
+    folder.mkdir(exist_ok=True)
+    for name in ("Mercato.exe", "Wmx.dll"):
+        (folder / name).write_bytes(b"stand-in\r\n")
+    key = winebed.PRODUCT_KEY + "\\Mercato"
+    winebed.reg_set("HKLM", key, "InstallPath", "C:\\orvo-cfg-market")
+    winebed.reg_set("HKLM", key, "Version", "1.0.0.1")
+
+
 def run(exe, env=None):
-    """Runs the program to its end; returns its run log as (level, module, message) triples."""
+    """Runs the program to its end (with the market installed); returns its run log as (level, module,
+    message) triples."""
+    installed_market()
     code, _, err = winebed.run(exe, env=env)
     assert code == 0, err
     logs = winebed.run_logs(exe.stem)

@@ -31,7 +31,8 @@ class EntryTest(unittest.TestCase):
         lines = raw.decode("utf-8").splitlines()
         self.assertRegex(lines[0], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3} \[tid=\d+\]\[Info\]\[Main\]"
                                    r"\[orvo_downloader_win\.cpp\]\[wWinMain@\d+\] OrvoDownload Start\.$")
-        regular = [l for l in lines if not l.endswith(" End...")]
+        # Usage reports still being sent when the worker pool is stopped may log after the end line.
+        regular = [l for l in lines if not l.endswith(" End...") and "][Report][" not in l]
         self.assertTrue(regular[-1].endswith("] OrvoDownload End."), regular[-1])
         self.assertRegex(lines[-1], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3} End\.\.\.$")
 
