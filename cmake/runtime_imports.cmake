@@ -34,10 +34,14 @@ function(orvo_runtime_binding name out_var)
     "\t.section .rdata$${lib},\"dr\"\n${lib}_dll:\n\t.asciz \"${name}.dll\"\n"
     "\t.section .data$${lib},\"dw\"\n\t.balign 4\n${lib}:\n\t.long ${lib}_dll\n\t.long 0\n")
   set(i 0)
+  get_property(taken GLOBAL PROPERTY ORVO_RUNTIME_BOUND_SYMBOLS)
   foreach(symbol IN LISTS slots)
-    if(NOT symbol IN_LIST stubs)
+    # A symbol two libraries export (the COM entry points DllGetClassObject and the like) is bound to the
+    # first only; nobody calls those through an import anyway.
+    if(NOT symbol IN_LIST stubs OR symbol IN_LIST taken OR symbol MATCHES "^Dll[A-Z]")
       continue()
     endif()
+    set_property(GLOBAL APPEND PROPERTY ORVO_RUNTIME_BOUND_SYMBOLS ${symbol})
     string(REGEX REPLACE "@[0-9]+$" "" export "${symbol}")
     set(slot "\"__imp__${symbol}\"")
     set(local "${lib}_${i}")
