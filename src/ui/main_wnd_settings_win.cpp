@@ -5,7 +5,7 @@
 #include "util/text_convert.h"
 
 PipelineSettings PipelineSettingsFromConfig() {
-  const GlobalConfig& config = *GlobalConfig::Instance();
+  const GlobalConfig& config = GlobalConfig::Instance();
   PipelineSettings settings;
   settings.supplyId = config.supplyId();
   settings.international = config.international();
