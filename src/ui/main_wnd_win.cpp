@@ -2,7 +2,8 @@
 
 #include <objbase.h>
 
-#include <sstream>
+#include <cwchar>
+#include <string>
 #include <utility>
 
 #include "app/app_instance_win.h"
@@ -29,12 +30,12 @@ class ComScope {
   bool initialised_;
 };
 
-// At most three significant digits, as a decimal stream writes them: 0, 7.5, 45.7, 100.
+// At most three significant digits, as a decimal stream writes them: 0, 7.5, 45.7, 100. (Not through a
+// stream: the locale library that streams pull in would take a third of the program's size budget.)
 std::wstring PercentText(double percent) {
-  std::wostringstream text;
-  text.precision(3);
-  text << percent << L'%';
-  return text.str();
+  wchar_t text[32];
+  std::swprintf(text, sizeof(text) / sizeof(text[0]), L"%.3g%%", percent);
+  return text;
 }
 
 }  // namespace
