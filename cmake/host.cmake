@@ -13,6 +13,11 @@ add_library(orvo_portable STATIC ${ORVO_PORTABLE_SOURCES} ${ORVO_HOST_SOURCES})
 target_include_directories(orvo_portable PUBLIC ${ORVO_INCLUDE_DIRS})
 target_link_libraries(orvo_portable PUBLIC pugixml Threads::Threads)
 
+# The report component's portable files: they build natively for the tests and the fuzzer.
+add_library(dr_portable STATIC ${ORVO_COMPONENT_PORTABLE_SOURCES})
+target_include_directories(dr_portable PUBLIC ${ORVO_INCLUDE_DIRS})
+target_link_libraries(dr_portable PUBLIC Threads::Threads)
+
 if(EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt)
   add_subdirectory(tools)
 endif()

@@ -23,6 +23,15 @@ target_link_libraries(OrvoDownloader PRIVATE orvo_core)
 set_source_files_properties(${ORVO_SRC}/resources/orvo_downloader.rc PROPERTIES
   OBJECT_DEPENDS "${ORVO_SRC}/resources/orvo_downloader.manifest;${ORVO_SRC}/resources/orvo_downloader.ico")
 
+# The report component dr.dll: a module of its own, sharing no code with the program but its portable
+# record and cipher files. Static runtime: it needs nothing but system DLLs.
+add_library(dr_portable STATIC ${ORVO_COMPONENT_PORTABLE_SOURCES})
+target_include_directories(dr_portable PUBLIC ${ORVO_INCLUDE_DIRS})
+add_library(dr SHARED ${ORVO_COMPONENT_WIN_SOURCES} ${ORVO_SRC}/report/component/dr.rc)
+set_target_properties(dr PROPERTIES PREFIX "" OUTPUT_NAME dr)
+target_link_libraries(dr PRIVATE dr_portable ws2_32 advapi32 kernel32)
+target_link_options(dr PRIVATE $<$<CONFIG:Release>:-s>)
+
 # Tests run under Wine in the run's own prefix (scripts/test makes it and keeps a wineserver alive).
 set(ORVO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix used by the tests")
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/wine/wine-run)
