@@ -71,14 +71,14 @@ class CReportManager {
   bool PrepareHeader();
   bool LoadComponent(const std::wstring& path);
 
-  // Fields in the order the manager has always kept them.
+  // The channel identity for the header record.
   uint64_t clientVersion_ = 0;
-  uint64_t reserved_ = 0;
   uint32_t supplyId_ = 0;
   std::string guid_;
+  // Built once per run, at the first report.
   std::optional<HeaderRecord> header_;
   std::vector<uint8_t> encodedHeader_;
-  bool componentInitialised_ = false;
+  bool componentInitialised_ = false;  // loaded, and its Init(1) called
   // Recursive, as a critical section is: a crash inside a send reaches the crash filter's own report on
   // the same thread, which must not hang the process.
   std::recursive_mutex sendLock_;

@@ -278,6 +278,19 @@ class ReportDeliveryTest(ReportClientTestBase):
         settings = settings_file().read_bytes().decode("ascii")
         self.assertRegex(settings, rf"(^|\n)c_{REPORT_SERVICE % 256} = \d+\r\n")
 
+    # The installer's last events (the window's 1003, silent mode's 1001) are raised just before the
+    # entry shuts the component down. The component's UnInit stops its sender at once and frees what is
+    # still queued, so they never leave the machine. Remove the marker once UnInit delivers its queue.
+    @unittest.expectedFailure
+    def test_events_raised_just_before_shut_down_still_arrive(self):
+        service = TcpReportService()
+        self.addCleanup(service.close)
+        code, out, err = winebed.run(self.probe, [self.exe_arg, "3"], timeout=120)
+        self.assertEqual(code, 0, err)
+        self.assertIn("path client", out)
+        received = service.wait_for(3, timeout=5)  # the probe has ended: anything still to come is late
+        self.assertEqual([p["report_records"][0]["ireserve6"] for p in received], [0, 1, 2])
+
     def test_https_carries_the_events_when_the_component_cannot_be_used(self):
         subprocess.run([str(SERVERS / "make-test-ca"), str(CA_DIR)], check=True, stdout=subprocess.DEVNULL)
         events = pathlib.Path(tempfile.mkdtemp(prefix="rcsrv-")) / "events.jsonl"
