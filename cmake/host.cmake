@@ -9,9 +9,10 @@ if(ORVO_SANITIZE)
 endif()
 
 find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
 add_library(orvo_portable STATIC ${ORVO_PORTABLE_SOURCES} ${ORVO_HOST_SOURCES})
 target_include_directories(orvo_portable PUBLIC ${ORVO_INCLUDE_DIRS})
-target_link_libraries(orvo_portable PUBLIC pugixml Threads::Threads)
+target_link_libraries(orvo_portable PUBLIC pugixml ZLIB::ZLIB Threads::Threads)
 
 # The report component's portable files: they build natively for the tests and the fuzzer.
 add_library(dr_portable STATIC ${ORVO_COMPONENT_PORTABLE_SOURCES})

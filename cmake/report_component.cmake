@@ -5,10 +5,6 @@ set(ORVO_EMBED_DIR ${CMAKE_BINARY_DIR}/generated/report_component)
 set(ORVO_EMBEDDED_DR ${ORVO_EMBED_DIR}/dr.dll)
 set(ORVO_DR_DIGEST_HEADER ${CMAKE_BINARY_DIR}/generated/report_component_digest.h)
 
-# Written only when its text changes: the path is fixed for the tree.
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/report_component.rc
-  CONTENT "IDR_REPORT_DLL CUSTOM \"${ORVO_EMBEDDED_DR}\"\n")
-
 add_custom_command(OUTPUT ${ORVO_EMBEDDED_DR} ${ORVO_DR_DIGEST_HEADER}
   COMMAND ${CMAKE_COMMAND} -DCOMPONENT=$<TARGET_FILE:dr> -DCOPY=${ORVO_EMBEDDED_DR} -DHEADER=${ORVO_DR_DIGEST_HEADER}
           -P ${CMAKE_SOURCE_DIR}/cmake/embed_report_component.cmake

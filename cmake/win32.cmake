@@ -13,15 +13,34 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 
 add_library(orvo_core STATIC ${ORVO_PORTABLE_SOURCES} ${ORVO_WIN_SOURCES})
 target_include_directories(orvo_core PUBLIC ${ORVO_INCLUDE_DIRS} ${ORVO_DEPS_INCLUDE})
-target_link_libraries(orvo_core PUBLIC pugixml
+target_link_libraries(orvo_core PUBLIC pugixml z
   winhttp dbghelp version iphlpapi netapi32 ws2_32 gdiplus imm32 comctl32 comdlg32
   ole32 oleaut32 uuid shell32 shlwapi advapi32 user32 gdi32 kernel32)
+
+# The skin archive: everything under src/ui/skin/ (but the script that draws its images) in one zip,
+# linked as resource "ZIPRES" IDR_SKIN_ZIP. Fixed time stamps keep the archive the same between builds.
+set(ORVO_SKIN_DIR ${ORVO_SRC}/ui/skin)
+set(ORVO_SKIN_ZIP ${CMAKE_BINARY_DIR}/generated/skin.zip)
+file(GLOB_RECURSE _skin_files CONFIGURE_DEPENDS RELATIVE ${ORVO_SKIN_DIR} ${ORVO_SKIN_DIR}/*)
+list(FILTER _skin_files EXCLUDE REGEX "^make-images$")
+list(SORT _skin_files)
+list(TRANSFORM _skin_files PREPEND ${ORVO_SKIN_DIR}/ OUTPUT_VARIABLE _skin_paths)
+add_custom_command(OUTPUT ${ORVO_SKIN_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${ORVO_SKIN_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E tar cf ${ORVO_SKIN_ZIP} --format=zip --mtime=2026-01-01 -- ${_skin_files}
+  WORKING_DIRECTORY ${ORVO_SKIN_DIR}
+  DEPENDS ${_skin_paths}
+  COMMENT "Packing the skin archive"
+  VERBATIM)
+add_custom_target(orvo_skin_zip DEPENDS ${ORVO_SKIN_ZIP})
 
 add_executable(OrvoDownloader WIN32 ${ORVO_ENTRY_SOURCE} ${ORVO_SRC}/resources/orvo_downloader.rc)
 target_link_options(OrvoDownloader PRIVATE -municode -mwindows)
 target_link_libraries(OrvoDownloader PRIVATE orvo_core)
+target_include_directories(OrvoDownloader PRIVATE ${CMAKE_BINARY_DIR}/generated)
 set_source_files_properties(${ORVO_SRC}/resources/orvo_downloader.rc PROPERTIES
-  OBJECT_DEPENDS "${ORVO_SRC}/resources/orvo_downloader.manifest;${ORVO_SRC}/resources/orvo_downloader.ico")
+  OBJECT_DEPENDS "${ORVO_SRC}/resources/orvo_downloader.manifest;${ORVO_SRC}/resources/orvo_downloader.ico;${ORVO_SKIN_ZIP}")
+add_dependencies(OrvoDownloader orvo_skin_zip)
 
 # The report component dr.dll: a module of its own, sharing no code with the program but its portable
 # record and cipher files. Static runtime: it needs nothing but system DLLs.

@@ -76,7 +76,9 @@ class HttpRequest {
   void SetCancellation(std::shared_ptr<HttpCancellation> cancellation) { cancellation_ = std::move(cancellation); }
   // Streams a GET's body into localFile + ".part" instead of memory and renames it to localFile once
   // complete. A ".part" left by an earlier attempt or run is resumed with a Range request when the
-  // server honours it. ResponseBytes() stays empty; ResponseText() holds at most the first few KiB.
+  // server honours it (206 appends, 200 starts over). The body of an error status goes to localFile
+  // directly and leaves the ".part" for a later resume. An empty body leaves no file. ResponseBytes()
+  // stays empty; ResponseText() holds at most the first few KiB.
   void SetResponseFile(std::wstring localFile) { responseFile_ = std::move(localFile); }
 
   // verb: "GET" or "POST" in any letter case. True when a response was received completely.
@@ -90,6 +92,7 @@ class HttpRequest {
   const std::string& ResponseBytes() const { return responseBytes_; }
   uint64_t ContentLength() const { return contentLength_; }  // full length of the resource, 0 when unknown
   uint64_t BodyLength() const { return bodyLength_; }        // bytes of the body (in memory or in the file)
+  // The error of the last failing call; a Send that succeeded on a later attempt keeps the earlier one.
   uint32_t LastError() const { return lastError_; }
   const std::wstring& StatusText() const { return statusText_; }
 

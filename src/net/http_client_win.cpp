@@ -301,7 +301,8 @@ DWORD OpenSession(const std::wstring& userAgent, const std::wstring& proxy, cons
 // One Send: the attempts, each on a request handle of its own.
 class HttpExchange {
  public:
-  // RetryAtOnce: the request found its way (a proxy) and goes again without counting as an attempt.
+  // RetryAtOnce: the request found a better way (a proxy, a fresh start of the file) and goes again
+  // without counting as an attempt, once per Send.
   enum class Outcome { Completed, Retry, RetryAtOnce, Stop };
 
   HttpExchange(HttpRequest& request, const std::wstring& verb, const HttpUrl& url, const CancelSignal& cancel,
@@ -380,8 +381,9 @@ class HttpExchange {
     if (file_ != nullptr) {
       ResumeDecision decision = DecideResume(resumeFrom, status, r_.responseHeaders_, length);
       if (decision.action == ResumeAction::DropPartAndRetry) {
+        // Not the network's fault: asking again for the whole resource does not use up an attempt.
         file_->DropPart();
-        return Fail(ERROR_WINHTTP_INVALID_SERVER_RESPONSE, Outcome::Retry);
+        return Fail(ERROR_WINHTTP_INVALID_SERVER_RESPONSE, Outcome::RetryAtOnce);
       }
       if (DWORD e = file_->Open(decision.action)) return Fail(e, Outcome::Stop);
       if (decision.action == ResumeAction::Append) {
@@ -517,7 +519,9 @@ class HttpExchange {
     scanner_.Reset();
     std::string head;
     uint64_t received = 0;
-    call_->buffer.reserve(kFirstReadBuffer);
+    // Only what is there is read: asked for more, WinHTTP (Wine's at least) may block the calling thread
+    // until the buffer is full, and then a cancel would wait for the receive timeout.
+    call_->buffer.resize(kFirstReadBuffer);
     for (;;) {
       if (!::WinHttpQueryDataAvailable(request, nullptr)) return Fail(::GetLastError(), Outcome::Retry);
       DWORD available = 0;
@@ -525,7 +529,7 @@ class HttpExchange {
       r_.bodyLength_ = base + received;
       r_.ReportProgress(base + received);
       if (available == 0) break;
-      DWORD want = std::min(available, kMaxReadChunk);
+      const DWORD want = std::min(available, kMaxReadChunk);
       if (call_->buffer.size() < want) call_->buffer.resize(std::max<size_t>(want, call_->buffer.size() * 2));
       if (!::WinHttpReadData(request, call_->buffer.data(), want, nullptr)) return Fail(::GetLastError(), Outcome::Retry);
       DWORD got = 0;
@@ -617,23 +621,16 @@ bool HttpRequest::Send(const std::wstring& verb) {
     }
     bool extraTry = true;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      switch (exchange.RunAttempt()) {
-        case HttpExchange::Outcome::Completed:
-          return true;
-        case HttpExchange::Outcome::Stop:
-          return false;
-        case HttpExchange::Outcome::RetryAtOnce:
-          if (extraTry) {
-            extraTry = false;
-            --attempt;
-          }
-          break;
-        case HttpExchange::Outcome::Retry:
-          if (cancel.Fired()) {
-            lastError_ = kHttpErrorCancelled;
-            return false;
-          }
-          break;
+      const HttpExchange::Outcome outcome = exchange.RunAttempt();
+      if (outcome == HttpExchange::Outcome::Completed) return true;
+      if (outcome == HttpExchange::Outcome::Stop) return false;
+      if (cancel.Fired()) {
+        lastError_ = kHttpErrorCancelled;
+        return false;
+      }
+      if (outcome == HttpExchange::Outcome::RetryAtOnce && extraTry) {
+        extraTry = false;
+        --attempt;
       }
     }
     return false;

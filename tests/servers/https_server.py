@@ -198,6 +198,9 @@ class FaultServer(http.server.ThreadingHTTPServer):
             super().finish_request(request, client_address)
         except (ConnectionError, ssl.SSLError, OSError):
             pass
+        finally:
+            if self.context:
+                request.close()
 
     def start(self):
         self.thread = threading.Thread(target=self.serve_forever, daemon=True)
