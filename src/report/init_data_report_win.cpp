@@ -6,6 +6,7 @@
 
 #include "app/app_instance_win.h"
 #include "app/log/run_log.h"
+#include "minilib/worker_pool.h"
 #include "report/data_report.h"
 #include "report/report_component.h"
 #include "report/report_component_loader_win.h"
@@ -19,6 +20,9 @@
 
 namespace KxReportMgr {
 namespace {
+
+// How long the shut-down waits for pool threads to take the events still queued.
+constexpr DWORD kQueuedReportsWaitMs = 2000;
 
 std::wstring FullPath(const std::wstring& path) {
   const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -78,4 +82,14 @@ bool InitDataReport() {
     DataReport::Instance().UseHttpPath();
   }
   return ready;
+}
+
+void ShutDownDataReport() {
+  minilib::WorkerPool& pool = minilib::WorkerPool::Instance();
+  // The last events of a run (the window's, raised just before) are still queued at this point.
+  for (DWORD waited = 0; pool.QueuedCount() != 0 && waited < KxReportMgr::kQueuedReportsWaitMs; waited += 10) {
+    ::Sleep(10);
+  }
+  pool.Stop();
+  KxReportMgr::CReportManager::Instance().UnInit();
 }

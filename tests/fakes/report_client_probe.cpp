@@ -1,5 +1,6 @@
 // Sets usage reporting up the way the installer's entry does (InitDataReport, with the installer's own
-// embedded component), reports a numbered run of events, and shuts reporting down the way the entry does.
+// embedded component), reports a numbered run of events, and shuts reporting down the way the entry does
+// (ShutDownDataReport).
 //
 //   report_client_probe.exe INSTALLER_EXE COUNT [wait]
 //
@@ -17,7 +18,6 @@
 #include "app/app_instance_win.h"
 #include "app/log/run_log.h"
 #include "app/log/run_log_shutdown.h"
-#include "minilib/worker_pool.h"
 #include "report/data_report.h"
 #include "report/init_data_report_win.h"
 #include "report/report_events.h"
@@ -59,11 +59,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fgets(line, sizeof(line), stdin);
   }
 
-  // The entry's shut-down. Stopping the pool drops what no worker has taken yet: wait for the workers.
-  minilib::WorkerPool& pool = minilib::WorkerPool::Instance();
-  for (int waited = 0; pool.QueuedCount() != 0 && waited < 60000; waited += 10) ::Sleep(10);
-  pool.Stop();
-  manager.UnInit();
+  ShutDownDataReport();
   RUN_LOG(LogLevel::Info, "Main") << "report client probe end";
   StopRunLog();
   return 0;

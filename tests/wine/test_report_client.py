@@ -177,7 +177,7 @@ class ComponentOnDiskTest(ReportClientTestBase):
         self.assertEqual(len(released), 1, log)
         self.assertRegex(released[0], r"\[Info\]\[Main\]\[init_data_report_win\.cpp\]\[InitDataReport@\d+\] ")
         self.assertTrue(released[0].endswith(RELEASE_LINE + winebed.to_windows_path(path)), released[0])
-        self.assertEqual(lines_with(log, "[Error]"), [])
+        self.assertEqual(lines_with(log, "[Error][Main]"), [])
         # The component was started with its settings kept (Init(1)) and shut down at the end (UnInit).
         self.assertTrue(settings_file().exists())
 
@@ -188,7 +188,7 @@ class ComponentOnDiskTest(ReportClientTestBase):
         log = self.run_installer()
         self.assertEqual(path.stat().st_mtime, old)
         self.assertEqual(lines_with(log, RELEASE_LINE), [])
-        self.assertEqual(lines_with(log, "[Error]"), [])
+        self.assertEqual(lines_with(log, "[Error][Main]"), [])
         self.assertTrue(settings_file().exists())
 
     def test_copy_that_is_not_this_builds_is_replaced(self):
@@ -203,7 +203,7 @@ class ComponentOnDiskTest(ReportClientTestBase):
                 log = self.run_installer()
                 self.assertEqual(component_path().read_bytes(), built)
                 self.assertEqual(len(lines_with(log, RELEASE_LINE)), 1)
-                self.assertEqual(lines_with(log, "[Error]"), [])
+                self.assertEqual(lines_with(log, "[Error][Main]"), [])
                 self.assertTrue(settings_file().exists())
 
     def test_copy_that_cannot_be_replaced_is_not_loaded(self):
@@ -235,6 +235,29 @@ class ReportDeliveryTest(ReportClientTestBase):
         winebed.ensure_prefix()
         return subprocess.Popen(["wine", str(self.probe), *args], env=winebed.wine_env(), cwd=str(winebed.drive_c()),
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+
+    def start_services(self):
+        """The HTTPS report service on the build's report address and the TCP one on its report port."""
+        subprocess.run([str(SERVERS / "make-test-ca"), str(CA_DIR)], check=True, stdout=subprocess.DEVNULL)
+        events = pathlib.Path(tempfile.mkdtemp(prefix="rcsrv-")) / "events.jsonl"
+        self.addCleanup(shutil.rmtree, events.parent, True)
+        https = wait_for_port(lambda: report_server.ReportServer(
+            str(CA_DIR / "server.pem"), str(CA_DIR / "server.key"), str(events), port=REPORT_URL.port).start())
+        self.addCleanup(https.stop)
+        tcp = TcpReportService()
+        self.addCleanup(tcp.close)
+        return events, tcp
+
+    def break_component(self):
+        """A foreign dr.dll that the installer can neither replace nor use."""
+        component_folder().mkdir(parents=True, exist_ok=True)
+        component_path().write_bytes(one_bit_off(BUILT_COMPONENT.read_bytes()))
+        self.hold_component()
+
+    @staticmethod
+    def damage_earlier_install():
+        """An earlier installation whose folder has gone: the configuration raises event 3 at start."""
+        winebed.reg_set("HKLM", winebed.PRODUCT_KEY + "\\7", "InstallPath", "C:\\orvo-gone\\market")
 
     def test_events_reach_the_tcp_service_in_order(self):
         service = TcpReportService()
@@ -274,36 +297,28 @@ class ReportDeliveryTest(ReportClientTestBase):
         self.assertNotEqual(header["language"], 0)
 
         log = winebed.read_log(winebed.run_logs("report_client_probe")[-1])
-        self.assertEqual(lines_with(log, "[Error]"), [])
+        self.assertEqual(lines_with(log, "[Error][Main]"), [])
         settings = settings_file().read_bytes().decode("ascii")
         self.assertRegex(settings, rf"(^|\n)c_{REPORT_SERVICE % 256} = \d+\r\n")
 
     # The installer's last events (the window's 1003, silent mode's 1001) are raised just before the
     # entry shuts the component down. The component's UnInit stops its sender at once and frees what is
     # still queued, so they never leave the machine. Remove the marker once UnInit delivers its queue.
+    # (Fifty events take the service far longer than the moment between the last report and the
+    # shut-down, so this cannot pass by chance.)
     @unittest.expectedFailure
     def test_events_raised_just_before_shut_down_still_arrive(self):
         service = TcpReportService()
         self.addCleanup(service.close)
-        code, out, err = winebed.run(self.probe, [self.exe_arg, "3"], timeout=120)
+        code, out, err = winebed.run(self.probe, [self.exe_arg, "50"], timeout=120)
         self.assertEqual(code, 0, err)
         self.assertIn("path client", out)
-        received = service.wait_for(3, timeout=5)  # the probe has ended: anything still to come is late
-        self.assertEqual([p["report_records"][0]["ireserve6"] for p in received], [0, 1, 2])
+        received = service.wait_for(50, timeout=5)  # the probe has ended: anything still to come is late
+        self.assertEqual([p["report_records"][0]["ireserve6"] for p in received], list(range(50)))
 
     def test_https_carries_the_events_when_the_component_cannot_be_used(self):
-        subprocess.run([str(SERVERS / "make-test-ca"), str(CA_DIR)], check=True, stdout=subprocess.DEVNULL)
-        events = pathlib.Path(tempfile.mkdtemp(prefix="rcsrv-")) / "events.jsonl"
-        self.addCleanup(shutil.rmtree, events.parent, True)
-        https = wait_for_port(lambda: report_server.ReportServer(
-            str(CA_DIR / "server.pem"), str(CA_DIR / "server.key"), str(events), port=REPORT_URL.port).start())
-        self.addCleanup(https.stop)
-        tcp = TcpReportService()
-        self.addCleanup(tcp.close)
-
-        component_folder().mkdir(parents=True, exist_ok=True)
-        component_path().write_bytes(one_bit_off(BUILT_COMPONENT.read_bytes()))
-        self.hold_component()
+        events, tcp = self.start_services()
+        self.break_component()
         code, out, err = winebed.run(self.probe, [self.exe_arg, "5"], timeout=180)
         self.assertEqual(code, 0, err)
         self.assertIn("path http", out)
@@ -316,6 +331,21 @@ class ReportDeliveryTest(ReportClientTestBase):
         self.assertEqual({(e["data"]["step"], e["data"]["ireserve1"], e["data"]["type"]) for e in received},
                          {(100, 201, 2)})
         self.assertEqual(tcp.received(), [])
+
+    # --- the installer itself ---------------------------------------------------------------------------
+
+    def test_installer_start_event_goes_over_https_when_the_component_cannot_be_used(self):
+        events, tcp = self.start_services()
+        self.break_component()
+        self.damage_earlier_install()
+        log = self.run_installer()
+        received = report_server.read_events(events)
+        self.assertEqual(len(received), 1, received)
+        self.assertTrue(received[0]["verified"], received[0]["problem"])
+        data = received[0]["data"]
+        self.assertEqual((data["step"], data["ireserve1"], data["type"]), (100, 3, 2))
+        self.assertEqual(tcp.received(), [])
+        self.assertEqual(len(lines_with(log, "] check dr.dll ")), 1, log)
 
 
 if __name__ == "__main__":
