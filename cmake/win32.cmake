@@ -39,7 +39,7 @@ target_link_options(OrvoDownloader PRIVATE -municode -mwindows)
 target_link_libraries(OrvoDownloader PRIVATE orvo_core)
 target_include_directories(OrvoDownloader PRIVATE ${CMAKE_BINARY_DIR}/generated)
 set_source_files_properties(${ORVO_SRC}/resources/orvo_downloader.rc PROPERTIES
-  OBJECT_DEPENDS "${ORVO_SRC}/resources/orvo_downloader.manifest;${ORVO_SRC}/resources/orvo_downloader.ico;${ORVO_SKIN_ZIP}")
+  OBJECT_DEPENDS "${ORVO_SRC}/resources/orvo_downloader.manifest;${ORVO_SRC}/resources/orvo_downloader.ico;${ORVO_SRC}/resources/game.ico;${ORVO_SKIN_ZIP}")
 add_dependencies(OrvoDownloader orvo_skin_zip)
 
 # The report component dr.dll: a module of its own, sharing no code with the program but its portable

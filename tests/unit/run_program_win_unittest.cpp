@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "unit/util_test_support_win.h"
 #include "util/run_program.h"
+#include "util/scoped_handle_win.h"
 
 namespace {
 
@@ -33,6 +36,35 @@ TEST(RunProgramTest, MissingProgramIsNotStarted) {
   uint32_t exitCode = 77;
   EXPECT_FALSE(RunProgram(L"C:\\no\\such\\program.exe", L"", true, &exitCode));
   EXPECT_EQ(exitCode, 77u);
+}
+
+TEST(RunProgramTest, WaitEndsAtTheProgramsEndOrAtTheStopEventWhicheverComesFirst) {
+  ScratchFolder scratch(L"run_program_stop");
+  const std::wstring record = scratch / L"record.txt";
+  const std::wstring program = TestProgram(L"exit_code_probe.exe");
+  ScopedHandle stop(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(stop);
+
+  uint32_t exitCode = 0;
+  EXPECT_EQ(RunProgramUntilStopped(program, L"1000 \"" + record + L"\"", true, stop.Get(), &exitCode),
+            ProgramWait::kEnded);
+  EXPECT_EQ(exitCode, 1000u);
+
+  // A program that takes long is left running once the stop is requested.
+  std::thread requester([&] {
+    ::Sleep(200);
+    ::SetEvent(stop.Get());
+  });
+  exitCode = 77;
+  const ULONGLONG start = ::GetTickCount64();
+  EXPECT_EQ(RunProgramUntilStopped(program, L"4 \"" + record + L"\" 2500", true, stop.Get(), &exitCode),
+            ProgramWait::kStopped);
+  EXPECT_LT(::GetTickCount64() - start, 1500u);
+  EXPECT_EQ(exitCode, 77u);
+  requester.join();
+
+  EXPECT_EQ(RunProgramUntilStopped(L"C:\\no\\such\\program.exe", L"", true, stop.Get(), &exitCode),
+            ProgramWait::kNotStarted);
 }
 
 }  // namespace

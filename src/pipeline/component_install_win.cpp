@@ -1,0 +1,149 @@
+// Installing the verified packages: the component's "InstallPath", the package run, then its installer.
+#include <windows.h>
+
+#include "app/log/run_log.h"
+#include "pipeline/install_pipeline_win.h"
+#include "pipeline/install_rules.h"
+#include "report/report_events.h"
+#include "util/file_ops.h"
+#include "util/paths.h"
+#include "util/reg_key.h"
+#include "util/run_program.h"
+
+namespace {
+
+uint64_t Value(int32_t number) { return static_cast<uint64_t>(static_cast<int64_t>(number)); }
+
+bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The package and its installer run with the download folder as their current directory. The folder is
+// given back on every path, so that a failed install does not keep the process inside it.
+class CurrentDirectoryScope {
+ public:
+  explicit CurrentDirectoryScope(const std::wstring& folder) {
+    const DWORD length = ::GetCurrentDirectoryW(MAX_PATH, previous_);
+    saved_ = length > 0 && length < MAX_PATH;
+    ::SetCurrentDirectoryW(folder.c_str());
+  }
+  ~CurrentDirectoryScope() {
+    if (saved_) ::SetCurrentDirectoryW(previous_);
+  }
+  CurrentDirectoryScope(const CurrentDirectoryScope&) = delete;
+  CurrentDirectoryScope& operator=(const CurrentDirectoryScope&) = delete;
+
+ private:
+  wchar_t previous_[MAX_PATH] = {};
+  bool saved_ = false;
+};
+
+// Opens or creates the component's key. A key below a volatile parent cannot be created: the product
+// key is repaired and the key created once more, so that the component is still recorded.
+LONG CreateComponentKey(const std::wstring& path, RegKey* key) {
+  // An empty path would name HKEY_LOCAL_MACHINE itself.
+  if (path.empty()) return ERROR_BAD_PATHNAME;
+  LONG result = key->Create(HKEY_LOCAL_MACHINE, path.c_str());
+  if (result == ERROR_CHILD_MUST_BE_VOLATILE) {
+    RepairVolatileProductKey();
+    result = key->Create(HKEY_LOCAL_MACHINE, path.c_str());
+  }
+  return result;
+}
+
+}  // namespace
+
+bool InstallPipeline::InstallComponent() {
+  const PipelineSettings settings = Settings();
+  {
+    RegKey productKey;
+    const LONG result = productKey.Create(HKEY_LOCAL_MACHINE, kProductKeyPath);
+    if (result != ERROR_SUCCESS) {
+      RUN_LOG(LogLevel::Error, "Component") << L"create " << kProductKeyPath << L" reg path failed. error code: "
+                                            << result;
+      state_.SetErrorCode(install_error::kRegistry);
+    }
+  }
+
+  int32_t currentId = -1;
+  for (const ComponentItem& item : installList_) {
+    ThrowIfStopRequested();
+    currentId = item.id;
+    if (!InstallOne(item, settings)) break;
+  }
+
+  if (state_.errorCode() != install_error::kNone) {
+    host_.Report(report_event::kInstallFailed, Value(state_.errorCode()), Value(currentId), 0, 0);
+    RUN_LOG(LogLevel::Error, "Component") << L"component install failed.";
+    return false;
+  }
+  RUN_LOG(LogLevel::Info, "Component") << L"component install success";
+  return true;
+}
+
+bool InstallPipeline::InstallOne(const ComponentItem& item, const PipelineSettings& settings) {
+  host_.Report(report_event::kInstallStart, 0, Value(item.id), 0, 0);
+  const std::wstring switches =
+      InstallerSwitchText(item.id, settings.pkgName, settings.silentMode, settings.createMarketIcon);
+
+  RegKey key;
+  const LONG created = CreateComponentKey(item.writePathToRegKey, &key);
+  if (created != ERROR_SUCCESS) {
+    RUN_LOG(LogLevel::Error, "Component") << L"create " << item.writePathToRegKey << L" reg path failed. error code: "
+                                          << created;
+    state_.SetErrorCode(install_error::kRegistry);
+    return false;
+  }
+  const std::wstring installFolder = ComponentInstallFolder(settings.installPath, item);
+  key.SetString(L"InstallPath", installFolder.c_str());
+  localInfoTable_[item.id].path = installFolder;
+  CreateFolderIfMissing(installFolder);
+
+  CurrentDirectoryScope directory(item.downloadFolder);
+  const std::wstring setupFolder = SetupFolder(item.downloadFolder);
+  if (Exists(setupFolder) && !DeleteFolderTree(setupFolder, nullptr, false)) {
+    RUN_LOG(LogLevel::Warn, "Component") << L"delete " << setupFolder << L" failed. error code: " << ::GetLastError();
+    state_.SetErrorCode(install_error::kSetupFolder);
+    return false;
+  }
+
+  // A package that cannot be started reads as exit code 0; its missing installer stops the step next.
+  uint32_t exitCode = 0;
+  ProgramWait wait = RunProgramUntilStopped(item.localFile, L"", true, stopEvent_.Get(), &exitCode);
+  if (wait == ProgramWait::kStopped) throw InstallStopRequested();
+  if (wait == ProgramWait::kNotStarted) {
+    RUN_LOG(LogLevel::Error, "Component") << L"start " << item.localFile << L" failed. error code: " << ::GetLastError();
+  }
+  RUN_LOG(LogLevel::Info, "Component") << L"install component " << item.name << L" Result[" << exitCode << L"]";
+  if (!PackageSucceeded(exitCode)) {
+    state_.SetErrorCode(install_error::kPackageExit);
+    return false;
+  }
+
+  const std::wstring installer = InstallerPath(item.downloadFolder);
+  if (!Exists(installer)) {
+    RUN_LOG(LogLevel::Error, "component") << installer << L" don't exist!";
+    state_.SetErrorCode(install_error::kInstallerMissing);
+    return false;
+  }
+
+  RUN_LOG(LogLevel::Info, "Component") << L"install component params: " << switches;
+  exitCode = 0;
+  wait = RunProgramUntilStopped(installer, switches, true, stopEvent_.Get(), &exitCode);
+  if (wait == ProgramWait::kStopped) throw InstallStopRequested();
+  if (wait == ProgramWait::kNotStarted) {
+    // An installer that never ran has installed nothing.
+    RUN_LOG(LogLevel::Error, "Component") << L"start " << installer << L" failed. error code: " << ::GetLastError();
+    state_.SetErrorCode(install_error::kInstallerExit);
+    return false;
+  }
+  RUN_LOG(LogLevel::Info, "Component") << L"install component " << item.name << L" installer [Stager] Result["
+                                       << exitCode << L"]";
+  if (!InstallerSucceeded(exitCode)) {
+    state_.SetErrorCode(install_error::kInstallerExit);
+    return false;
+  }
+
+  key.Close();
+  localInfoTable_[item.id].installed = true;
+  host_.Report(report_event::kInstallDone, 0, Value(item.id), 0, 0);
+  return true;
+}

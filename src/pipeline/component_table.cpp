@@ -1,0 +1,64 @@
+#include "pipeline/component_table.h"
+
+#include <algorithm>
+
+#include "app/log/run_log.h"
+
+namespace {
+
+const wchar_t* const kDiskFiles[] = {L"android_data_disk.vdi", L"android_sdcard_disk.vdi",
+                                     L"android_system_disk.vdi"};
+
+}  // namespace
+
+const std::vector<ComponentKind>& ComponentKinds() {
+  static const std::vector<ComponentKind> kinds = {
+      {component_id::kMercato, &InstallSwitches::installMarket, L"Software\\Corvane\\Kelvara\\Mercato",
+       {L"Mercato.exe", L"Wmx.dll"}},
+      {component_id::kUI, &InstallSwitches::installUI, L"Software\\Corvane\\Kelvara\\UI", {L"adb.exe", L"Emuhost.exe"}},
+      {component_id::kVDI, &InstallSwitches::installVDI, L"Software\\Corvane\\Kelvara\\VDI_0",
+       {std::begin(kDiskFiles), std::end(kDiskFiles)}},
+      {component_id::kVDI71, &InstallSwitches::installVDI71, L"Software\\Corvane\\Kelvara\\VDI_100",
+       {std::begin(kDiskFiles), std::end(kDiskFiles)}},
+      {component_id::kRootfs, &InstallSwitches::installRootfs, L"Software\\Corvane\\Kelvara\\Hxr_Rootfs", {L"inode"}},
+      {component_id::kVmbox, &InstallSwitches::installVmbox, L"Software\\AndroidVmbox", {L"Vmcore.exe", L"Vmsvc.exe"}},
+  };
+  return kinds;
+}
+
+const ComponentKind* FindComponentKind(ComponentId id) {
+  for (const ComponentKind& kind : ComponentKinds()) {
+    if (kind.id == id) return &kind;
+  }
+  return nullptr;
+}
+
+std::vector<std::wstring> ComponentFilePaths(const std::wstring& installFolder, const ComponentKind& kind) {
+  std::wstring folder = installFolder;
+  if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+  std::vector<std::wstring> paths;
+  for (const wchar_t* file : kind.files) paths.push_back(folder + file);
+  return paths;
+}
+
+bool AllComponentsInstalled(const LocalInfoTable& table) {
+  return std::all_of(table.begin(), table.end(), [](const auto& entry) { return entry.second.installed; });
+}
+
+InstallList SelectInstallItems(const InstallSwitches& switches, const ChannelItems& channel, CatalogueItems* catalogue) {
+  InstallList list;
+  for (const ComponentKind& kind : ComponentKinds()) {
+    if (!(switches.*kind.wanted)) continue;
+    const auto fromChannel = channel.find(kind.id);
+    if (fromChannel != channel.end()) {
+      list.push_back(fromChannel->second);
+    } else {
+      if (catalogue->find(kind.id) == catalogue->end()) {
+        RUN_LOG(LogLevel::Warn, "Component") << L"component id[" << kind.id << L"] is not in the catalogue.";
+      }
+      list.push_back((*catalogue)[kind.id]);
+    }
+    RUN_LOG(LogLevel::Info, "Component") << L"need install component id[" << kind.id << L"]";
+  }
+  return list;
+}

@@ -1,0 +1,79 @@
+// The end of a run: the average download speed, the market start and the desktop shortcut.
+#include <windows.h>
+
+#include "app/log/run_log.h"
+#include "pipeline/install_pipeline_win.h"
+#include "resources/resource_ids.h"
+#include "util/file_ops.h"
+#include "util/market_command_line.h"
+#include "util/paths.h"
+#include "util/reg_key.h"
+#include "util/run_program.h"
+#include "util/shortcuts.h"
+#include "util/text_convert.h"
+
+namespace {
+
+constexpr wchar_t kGameDownloadKey[] = L"Software\\Corvane\\Kelvara\\GameDownload";
+
+// Writes the game icon below the market folder; its path, or empty (the shortcut then has no icon).
+std::wstring MakeGameIconFile(const std::wstring& marketFolder, const std::wstring& pkg, HMODULE resources) {
+  const std::wstring folder = marketFolder + L"\\Icons\\" + pkg;
+  CreateFolderIfMissing(folder);
+  const std::wstring file = folder + L"\\Game.Ico";
+  return ExtractCustomResource(resources, IDR_GAME_ICON, file) ? file : std::wstring();
+}
+
+}  // namespace
+
+void InstallPipeline::RecordDownloadAverageSpeed() {
+  uint32_t mean = 0;
+  if (!speedSamples_.Mean(&mean)) return;
+  RegKey key;
+  if (key.Create(HKEY_CURRENT_USER, kGameDownloadKey) != ERROR_SUCCESS) {
+    RUN_LOG(LogLevel::Error, "Download") << L"record average speed failed: can't open user reg path";
+    return;
+  }
+  const DWORD value = mean;
+  ::RegSetValueExW(key.Handle(), L"DownloadSpeed", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+  RUN_LOG(LogLevel::Info, "Download") << L"record download average speed [" << mean << L" kb/s] success";
+}
+
+bool InstallPipeline::FinishInstall(bool createIcon, HMODULE resources) {
+  // Both the preparation and the start of an install that finds everything in place ask for it.
+  if (finishStarted_.exchange(true)) return false;
+
+  const PipelineSettings settings = Settings();
+  const auto market = localInfoTable_.find(component_id::kMercato);
+  const std::wstring marketFolder = market != localInfoTable_.end() ? market->second.path : std::wstring();
+  if (marketFolder.empty()) {
+    // Neither installed now nor found installed: there is no market to start or to link to.
+    RUN_LOG(LogLevel::Warn, "Window") << L"mercato install folder is unknown: market not started, no desktop icon.";
+    return true;
+  }
+  const std::wstring marketProgram = marketFolder + L"\\Mercato.exe";
+
+  MarketLaunchParams params;
+  params.apkSupplyId = settings.supplyId;
+  params.pkg = settings.pkgName;
+  params.displayName = WideToAnsi(settings.gameName);
+  params.extraParams = settings.marketExternParams;
+  const std::wstring commandLine = BuildMarketCommandLine(params);
+  RunProgram(marketProgram, commandLine, false);
+  RUN_LOG(LogLevel::Info, "Window") << L"start mercato in command line: " << commandLine;
+
+  if (!createIcon) return true;
+  if (!settings.pkgName.empty()) {
+    const std::wstring pkg = Utf8ToWide(settings.pkgName);
+    const std::wstring iconFile = MakeGameIconFile(marketFolder, pkg, resources);
+    const long result = CreateGameDesktopLink(marketFolder, pkg, settings.gameName,
+                                              Utf8ToWide(settings.marketExternParams),
+                                              iconFile.empty() ? nullptr : iconFile.c_str());
+    RUN_LOG(LogLevel::Info, "Res") << L"create game: " << settings.pkgName << L" desktop icon result:[" << result
+                                   << L"]";
+  } else {
+    const long result = CreateBrandDesktopLink(marketProgram, settings.international == 1);
+    RUN_LOG(LogLevel::Info, "Res") << L"create market desktop icon result:[" << result << L"]";
+  }
+  return true;
+}

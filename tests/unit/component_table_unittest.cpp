@@ -1,0 +1,76 @@
+#include "pipeline/component_table.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ComponentItem Item(int32_t id, const wchar_t* name) {
+  ComponentItem item;
+  item.id = id;
+  item.name = name;
+  return item;
+}
+
+std::vector<int32_t> Ids(const InstallList& list) {
+  std::vector<int32_t> ids;
+  for (const ComponentItem& item : list) ids.push_back(item.id);
+  return ids;
+}
+
+TEST(ComponentTableTest, SelectionFollowsKindOrderAndSwitches) {
+  InstallSwitches all{true, true, true, true, true, true};
+  CatalogueItems catalogue;
+  for (int32_t id : {1, 2, 3, 7, 8, 10, 99}) catalogue[id] = Item(id, L"general.exe");
+  EXPECT_EQ(Ids(SelectInstallItems(all, {}, &catalogue)), (std::vector<int32_t>{7, 1, 3, 8, 10, 2}));
+
+  InstallSwitches none{false, false, false, false, false, false};
+  EXPECT_TRUE(SelectInstallItems(none, {}, &catalogue).empty());
+
+  InstallSwitches marketAndVmbox;
+  marketAndVmbox.installVmbox = true;
+  EXPECT_EQ(Ids(SelectInstallItems(marketAndVmbox, {}, &catalogue)), (std::vector<int32_t>{7, 2}));
+}
+
+TEST(ComponentTableTest, ChannelItemReplacesTheGeneralOneForItsIdOnly) {
+  InstallSwitches switches;
+  switches.installUI = true;
+  CatalogueItems catalogue{{7, Item(7, L"market.exe")}, {1, Item(1, L"ui.exe")}};
+  ChannelItems channel{{1, Item(1, L"channel_ui.exe")}, {3, Item(3, L"unwanted.exe")}};
+  const InstallList list = SelectInstallItems(switches, channel, &catalogue);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, L"market.exe");
+  EXPECT_EQ(list[1].name, L"channel_ui.exe");
+}
+
+TEST(ComponentTableTest, WantedKindMissingFromTheCatalogueEntersAsDefaultItem) {
+  InstallSwitches switches;  // the market alone
+  CatalogueItems catalogue;
+  const InstallList list = SelectInstallItems(switches, {}, &catalogue);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].id, -1);
+  EXPECT_TRUE(list[0].name.empty());
+  EXPECT_TRUE(list[0].url.empty());
+  EXPECT_EQ(catalogue.count(7), 1u);
+}
+
+TEST(ComponentTableTest, FilePathsWithAndWithoutTrailingBackslash) {
+  const ComponentKind* market = FindComponentKind(7);
+  ASSERT_NE(market, nullptr);
+  const std::vector<std::wstring> expected{L"C:\\M\\Mercato.exe", L"C:\\M\\Wmx.dll"};
+  EXPECT_EQ(ComponentFilePaths(L"C:\\M", *market), expected);
+  EXPECT_EQ(ComponentFilePaths(L"C:\\M\\", *market), expected);
+  EXPECT_EQ(ComponentFilePaths(L"C:\\R", *FindComponentKind(10)), std::vector<std::wstring>{L"C:\\R\\inode"});
+  EXPECT_EQ(FindComponentKind(4), nullptr);
+  EXPECT_STREQ(FindComponentKind(2)->registryKey, L"Software\\AndroidVmbox");
+}
+
+TEST(ComponentTableTest, AllInstalledOnlyWhenEveryEntryIs) {
+  LocalInfoTable table;
+  EXPECT_TRUE(AllComponentsInstalled(table));
+  table[7].installed = true;
+  EXPECT_TRUE(AllComponentsInstalled(table));
+  table[1];
+  EXPECT_FALSE(AllComponentsInstalled(table));
+}
+
+}  // namespace
