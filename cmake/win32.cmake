@@ -61,6 +61,7 @@ add_library(dr SHARED ${ORVO_COMPONENT_WIN_SOURCES} ${ORVO_SRC}/report/component
 set_target_properties(dr PROPERTIES PREFIX "" OUTPUT_NAME dr)
 target_link_libraries(dr PRIVATE dr_portable ws2_32 advapi32 kernel32)
 target_link_options(dr PRIVATE ${ORVO_SHIPPED_LINK_OPTIONS})
+include(${CMAKE_CURRENT_LIST_DIR}/report_component.cmake)
 
 # Tests run under Wine in the run's own prefix (scripts/test makes it and keeps a wineserver alive).
 set(ORVO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix used by the tests")
