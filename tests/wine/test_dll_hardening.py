@@ -32,8 +32,8 @@ ERROR_SHARING_VIOLATION = 32
 
 def load_release_script():
     loader = importlib.machinery.SourceFileLoader("release_script", str(winebed.SOURCE_DIR / "scripts" / "release"))
-    spec = importlib.util.spec_from_loader(loader.name, loader)
-    module = importlib.util.module_from_spec(spec)
+    module_spec = importlib.util.spec_from_loader(loader.name, loader)
+    module = importlib.util.module_from_spec(module_spec)
     loader.exec_module(module)
     return module
 
