@@ -11,11 +11,22 @@ add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WIN
 add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-Wall> $<$<COMPILE_LANGUAGE:C,CXX>:-Wextra>)
 add_link_options(-static -static-libgcc -static-libstdc++)
 
+# The shipped files have a size budget (scripts/release): optimise for size, one section per function so
+# the linker can drop what nothing calls, and no symbols in a release.
+set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections> $<$<COMPILE_LANGUAGE:C,CXX>:-fdata-sections>)
+set(ORVO_SHIPPED_LINK_OPTIONS -Wl,--gc-sections -Wl,--dynamicbase -Wl,--nxcompat $<$<CONFIG:Release,MinSizeRel>:-s>)
+
+include(${CMAKE_CURRENT_LIST_DIR}/runtime_imports.cmake)
+
 add_library(orvo_core STATIC ${ORVO_PORTABLE_SOURCES} ${ORVO_WIN_SOURCES})
 target_include_directories(orvo_core PUBLIC ${ORVO_INCLUDE_DIRS} ${ORVO_DEPS_INCLUDE})
-target_link_libraries(orvo_core PUBLIC pugixml z
-  winhttp dbghelp version iphlpapi netapi32 ws2_32 gdiplus imm32 comctl32 comdlg32
-  ole32 oleaut32 uuid shell32 shlwapi advapi32 user32 gdi32 kernel32)
+target_link_libraries(orvo_core PUBLIC pugixml z orvo_runtime_imports
+  ws2_32 gdiplus imm32 comctl32 comdlg32 ole32 oleaut32 uuid shell32 shlwapi advapi32 user32 gdi32 kernel32)
+# The binding stubs come after orvo_core on the link line; asking for their binder up front takes it
+# (src/util/runtime_binding_win.cpp) from orvo_core all the same.
+target_link_options(orvo_core INTERFACE LINKER:-u,_OrvoBindImport)
 
 # The skin archive: everything under src/ui/skin/ (but the script that draws its images) in one zip,
 # linked as resource "ZIPRES" IDR_SKIN_ZIP. Fixed time stamps keep the archive the same between builds.
@@ -35,7 +46,7 @@ add_custom_command(OUTPUT ${ORVO_SKIN_ZIP}
 add_custom_target(orvo_skin_zip DEPENDS ${ORVO_SKIN_ZIP})
 
 add_executable(OrvoDownloader WIN32 ${ORVO_ENTRY_SOURCE} ${ORVO_SRC}/resources/orvo_downloader.rc)
-target_link_options(OrvoDownloader PRIVATE -municode -mwindows)
+target_link_options(OrvoDownloader PRIVATE -municode -mwindows ${ORVO_SHIPPED_LINK_OPTIONS})
 target_link_libraries(OrvoDownloader PRIVATE orvo_core)
 target_include_directories(OrvoDownloader PRIVATE ${CMAKE_BINARY_DIR}/generated)
 set_source_files_properties(${ORVO_SRC}/resources/orvo_downloader.rc PROPERTIES
@@ -49,7 +60,8 @@ target_include_directories(dr_portable PUBLIC ${ORVO_INCLUDE_DIRS})
 add_library(dr SHARED ${ORVO_COMPONENT_WIN_SOURCES} ${ORVO_SRC}/report/component/dr.rc)
 set_target_properties(dr PROPERTIES PREFIX "" OUTPUT_NAME dr)
 target_link_libraries(dr PRIVATE dr_portable ws2_32 advapi32 kernel32)
-target_link_options(dr PRIVATE $<$<CONFIG:Release>:-s>)
+target_link_options(dr PRIVATE ${ORVO_SHIPPED_LINK_OPTIONS})
+include(${CMAKE_CURRENT_LIST_DIR}/report_component.cmake)
 
 # Tests run under Wine in the run's own prefix (scripts/test makes it and keeps a wineserver alive).
 set(ORVO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix used by the tests")

@@ -23,7 +23,9 @@ OUT = pathlib.Path(os.environ["ORVO_DEMO_OUT"])
 STAMP = os.environ["ORVO_STAMP"]
 WORK = winebed.BUILD_DIR.parent / "demo"
 CA_DIR = winebed.BUILD_DIR.parent / "test-ca"
-PRIMARY_PORT, FALLBACK_PORT, REPORT_PORT = 47443, 47444, 47445
+# The ports of cmake/loopback-settings.cmake, which the demo build is configured with.
+PRIMARY_PORT, FALLBACK_PORT, REPORT_PORT, COMPONENT_REPORT_PORT = 47443, 47444, 43818, 43817
+REPORT_KEY = "Kelvara#Rpt2026!"  # the build's default TEA key
 STAGE = "demo"
 TITLE = "OrvoDownloader"
 CHANNEL = {"supplyid": 10086, "buildid": 20260101, "sourceid": "riverlet-demo", "international": 1,
@@ -253,8 +255,18 @@ def main():
     events.unlink(missing_ok=True)
     services = [catalogue_service(PRIMARY_PORT, packages), catalogue_service(FALLBACK_PORT, packages),
                 report_service(events)]
+    packets = WORK / "report-packets.jsonl"
+    packets.unlink(missing_ok=True)
+    port_file = WORK / "report-port.txt"
+    port_file.unlink(missing_ok=True)
+    component_service = subprocess.Popen(
+        [sys.executable, str(ROOT / "tests" / "servers" / "report_tcp_server.py"), "--key", REPORT_KEY,
+         "--log", str(packets), "--port-file", str(port_file), "--port", str(COMPONENT_REPORT_PORT)],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    winebed.wait_until(port_file.exists, timeout=10)
     say(f"   catalogue https://127.0.0.1:{PRIMARY_PORT}/downloads/xml/compoment.xml (fallback :{FALLBACK_PORT}), "
-        f"{len(packages)} packages; usage reports https://127.0.0.1:{REPORT_PORT}/report/clientreport")
+        f"{len(packages)} packages; usage reports to 127.0.0.1:{COMPONENT_REPORT_PORT} (report component) "
+        f"and https://127.0.0.1:{REPORT_PORT}/report/clientreport")
 
     winebed.ensure_prefix()
     forget_installation(keep_downloads=False)
@@ -297,7 +309,12 @@ def main():
         display.close()
     for service in services:
         service.stop()
+    component_service.terminate()
+    component_service.wait()
     reports = report_server.read_events(events)
+    component_packets = [json.loads(l) for l in packets.read_text().splitlines() if l.strip()] \
+        if packets.exists() else []
+    component_records = sum(len(p.get("report_records", [])) for p in component_packets)
 
     lines = ["", "== Summary", "", "Window run:"]
     lines += [f"  component {cid:>2} installed in {path} (version {version})" for cid, _, path, version in
@@ -314,7 +331,8 @@ def main():
     lines += [f"  component {cid:>2} installed in {path}" for cid, _, path, _ in silent_components] or \
         ["  no component installed"]
     lines += [f"  market started: Mercato.exe {(silent_market or '').strip()}", f"  run log: {silent_log}",
-              "", f"Usage reports received by the local service: {len(reports)} "
+              "", f"Usage reports received: {component_records} in {len(component_packets)} packets from the report "
+                  f"component, {len(reports)} over HTTPS "
                   f"({sum(1 for r in reports if r.get('verified'))} with a valid signature)",
               f"Screenshots: {', '.join(sorted(p.name for p in OUT.glob('*.png')))} in {OUT}"]
     text = "\n".join(lines)

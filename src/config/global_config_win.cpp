@@ -9,6 +9,7 @@
 #include "config/param_block.h"
 #include "config/stale_install_win.h"
 #include "report/data_report.h"
+#include "report/report_manager.h"
 #include "ui/language.h"
 #include "util/drives.h"
 #include "util/paths.h"
@@ -302,4 +303,9 @@ void GlobalConfig::HandIdentityToReporting() {
   report.SetClientVersion(buildId_);
   report.SetSupplyId(supplyId_);
   report.SetLanguage(language_);
+  // The report component's header record takes the same identity at the first report.
+  KxReportMgr::CReportManager& manager = KxReportMgr::CReportManager::Instance();
+  manager.SetClientVersion(report.ClientVersion());
+  manager.SetSupplyId(static_cast<uint32_t>(report.SupplyId()));
+  if (!report.Guid().empty()) manager.SetGuid(report.Guid());
 }

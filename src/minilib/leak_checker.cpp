@@ -1,7 +1,7 @@
 #include "minilib/leak_checker.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 namespace minilib {
 namespace {
@@ -10,7 +10,10 @@ namespace {
 // destructors of objects created later have run.
 void ReportLeaks(const std::atomic<int32_t>& counter, const char* className) {
   const std::string line = LeakLine(counter.load(), className);
-  if (!line.empty()) std::cout << line << std::endl;
+  if (line.empty()) return;
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
 }
 
 void ReportBinderLeaks() { ReportLeaks(BinderBaseLiveCounter(), "BinderBase"); }

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
-#include <regex>
 #include <stdexcept>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -83,18 +83,42 @@ uint64_t StrictToUint64(const std::wstring& text) {
   return static_cast<uint64_t>(value);
 }
 
+namespace {
+
+bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+size_t DigitRunEnd(const std::wstring& text, size_t from) {
+  while (from < text.size() && IsDigit(text[from])) ++from;
+  return from;
+}
+
+}  // namespace
+
+// Ranges ("low-high") count first, then every number left outside them; a hand scan rather than a regular
+// expression, because the regular-expression engine drags the whole locale library into the program.
 int CountChannelRangeMatches(const std::wstring& channelRange, uint32_t supplyId) {
-  static const std::wregex kRange(L"([0-9]+)-([0-9]+)", std::regex::ECMAScript);
-  static const std::wregex kSingle(L"([0-9]+)", std::regex::ECMAScript);
   int matches = 0;
-  for (std::wsregex_iterator it(channelRange.begin(), channelRange.end(), kRange), last; it != last; ++it) {
-    const uint64_t low = StrictToUint64((*it)[1].str());
-    const uint64_t high = StrictToUint64((*it)[2].str());
-    if (low <= 0xFFFFFFFFull && low <= supplyId && high >= supplyId) ++matches;
+  std::vector<std::wstring> singles;
+  size_t i = 0;
+  while (i < channelRange.size()) {
+    if (!IsDigit(channelRange[i])) {
+      ++i;
+      continue;
+    }
+    const size_t lowEnd = DigitRunEnd(channelRange, i);
+    if (lowEnd + 1 < channelRange.size() && channelRange[lowEnd] == L'-' && IsDigit(channelRange[lowEnd + 1])) {
+      const size_t highEnd = DigitRunEnd(channelRange, lowEnd + 1);
+      const uint64_t low = StrictToUint64(channelRange.substr(i, lowEnd - i));
+      const uint64_t high = StrictToUint64(channelRange.substr(lowEnd + 1, highEnd - lowEnd - 1));
+      if (low <= 0xFFFFFFFFull && low <= supplyId && high >= supplyId) ++matches;
+      i = highEnd;
+    } else {
+      singles.push_back(channelRange.substr(i, lowEnd - i));
+      i = lowEnd;
+    }
   }
-  const std::wstring singles = std::regex_replace(channelRange, kRange, L"");
-  for (std::wsregex_iterator it(singles.begin(), singles.end(), kSingle), last; it != last; ++it) {
-    if (StrictToUint64((*it)[1].str()) == supplyId) ++matches;
+  for (const std::wstring& single : singles) {
+    if (StrictToUint64(single) == supplyId) ++matches;
   }
   return matches;
 }

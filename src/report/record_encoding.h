@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/report_record.h"
+
 namespace KxReportMgr {
 
 inline constexpr size_t kRecordBufferSize = 65536;
@@ -47,18 +49,8 @@ struct HeaderRecord {
   std::string reserved3;
 };
 
-struct ReportRecord {
-  int32_t type = 0;
-  int32_t result = 0;
-  int32_t error = 0;
-  int32_t errorEx = 0;
-  int32_t step = 0;
-  int32_t resultEx = 0;
-  std::string resultInfo;
-  std::string errorInfo;
-  std::array<int64_t, 10> ireserve{};
-  std::array<std::string, 10> strreserve{};
-};
+// The report record is the event vocabulary's own record.
+using ReportRecord = ::ReportRecord;
 
 std::vector<uint8_t> EncodeHeaderRecord(const HeaderRecord& record);
 std::vector<uint8_t> EncodeReportRecord(const ReportRecord& record);

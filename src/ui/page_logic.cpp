@@ -1,7 +1,7 @@
 #include "ui/page_logic.h"
 
 #include <cmath>
-#include <sstream>
+#include <cwchar>
 
 namespace {
 
@@ -20,10 +20,11 @@ std::wstring AsciiLower(std::wstring text) {
 
 std::wstring FormatPercent(double percent) {
   if (std::isnan(percent)) percent = 0;
-  std::wostringstream text;
-  text.precision(3);
-  text << percent;
-  return text.str();
+  // "%.3g" writes what a stream with precision 3 writes; streams themselves would pull the locale
+  // library into the program, a third of its size budget.
+  wchar_t text[32];
+  std::swprintf(text, sizeof(text) / sizeof(text[0]), L"%.3g", percent);
+  return text;
 }
 
 int ProgressBarValue(double percent) {

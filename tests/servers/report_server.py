@@ -13,7 +13,7 @@ Answers (mode):
   empty    200 with an empty body (the client must count it as a failure)
   status:N N with a small JSON body
 
-  report_server.py --cert C --key K --events FILE [--mode MODE]   prints the port, serves until killed
+  report_server.py --cert C --key K --events FILE [--mode MODE] [--port P]   prints the port, serves until killed
 """
 import argparse
 import hashlib
@@ -117,8 +117,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 class ReportServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, cert, key, events_path, mode="ok"):
-        super().__init__((HOST, 0), _Handler)
+    def __init__(self, cert, key, events_path, mode="ok", port=0):
+        super().__init__((HOST, port), _Handler)
         self.events_path = events_path
         self.mode = mode
         self.lock = threading.Lock()
@@ -175,8 +175,9 @@ def main():
     parser.add_argument("--key", required=True)
     parser.add_argument("--events", required=True, help="file the reports are appended to, one JSON line each")
     parser.add_argument("--mode", default="ok", help="ok, empty or status:N")
+    parser.add_argument("--port", type=int, default=0, help="a fixed port (a build's report address); 0: any free one")
     args = parser.parse_args()
-    server = ReportServer(args.cert, args.key, args.events, args.mode)
+    server = ReportServer(args.cert, args.key, args.events, args.mode, args.port)
     print(server.port, flush=True)
     try:
         server.serve_forever()

@@ -5,8 +5,8 @@ build's key, checks their framing and records, writes one JSON line per packet a
     report_tcp_server.py --key KEY --log received.jsonl --port-file port.txt \
         [--listen 127.0.0.1] [--also 127.0.0.4] [--respond ok,move:127.0.0.4,status:5,badmagic,short,reset]
 
-It listens on 127.0.0.1 (and any other loopback address given with --also) on one ephemeral port, which
-it writes to --port-file once it accepts connections. Each received packet takes the next response of the
+It listens on 127.0.0.1 (and any other loopback address given with --also) on one port, ephemeral unless
+--port names one, which it writes to --port-file once it accepts connections. Each received packet takes the next response of the
 script; the last one repeats. Responses:
     ok              status 0 with an empty body
     ok:A,B          status 0 whose body lists the addresses A, B (use '+' between them: ok:A+B)
@@ -232,7 +232,7 @@ class Server:
         self.stop = threading.Event()
         self.sockets = []
         self.deadline = time.monotonic() + args.lifetime
-        port = 0
+        port = args.port
         for address in [args.listen, *args.also]:
             if not ipaddress.IPv4Address(address).is_loopback:
                 raise SystemExit(f"{address} is not a loopback address")
@@ -317,6 +317,7 @@ def main():
     parser.add_argument("--log", required=True, help="JSON-lines file of the received packets")
     parser.add_argument("--port-file", help="where to write the port once listening")
     parser.add_argument("--listen", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0, help="a fixed port (a build's report port); 0: any free one")
     parser.add_argument("--also", action="append", default=[], help="another loopback address, same port")
     parser.add_argument("--respond", default="ok", help="comma-separated responses, the last repeats")
     parser.add_argument("--control", help="a file whose lines, when present, replace the responses")

@@ -70,6 +70,8 @@ TEST(CatalogueTest, ChannelRanges) {
       {L"1000-1999", 1000, 1},   {L"1000-1999", 1999, 1},      {L"1000-1999", 2000, 0},
       {L"1000-1999,2500", 2500, 1}, {L"2500-1000", 1500, 0},   {L"4294967296-4294967297", 0, 0},
       {L"7;7", 7, 2},             {L"0-10 5", 5, 2},             {L"", 0, 0},
+      {L"1-2-3", 3, 1},           {L"1-2-3", 2, 1},              {L"5-", 5, 1},
+      {L"x12-y12", 12, 2},        {L"3-5,-4", 4, 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CountChannelRangeMatches(c.range, c.supplyId), c.matches) << c.range << " " << c.supplyId;

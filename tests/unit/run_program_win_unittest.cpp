@@ -52,14 +52,14 @@ TEST(RunProgramTest, WaitEndsAtTheProgramsEndOrAtTheStopEventWhicheverComesFirst
 
   // A program that takes long is left running once the stop is requested.
   std::thread requester([&] {
-    ::Sleep(300);
+    ::Sleep(200);
     ::SetEvent(stop.Get());
   });
   exitCode = 77;
   const ULONGLONG start = ::GetTickCount64();
-  EXPECT_EQ(RunProgramUntilStopped(program, L"4 \"" + record + L"\" 8000", true, stop.Get(), &exitCode),
+  EXPECT_EQ(RunProgramUntilStopped(program, L"4 \"" + record + L"\" 2500", true, stop.Get(), &exitCode),
             ProgramWait::kStopped);
-  EXPECT_LT(::GetTickCount64() - start, 3000u);
+  EXPECT_LT(::GetTickCount64() - start, 1500u);
   EXPECT_EQ(exitCode, 77u);
   requester.join();
 
