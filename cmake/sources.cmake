@@ -31,3 +31,6 @@ if(NOT EXISTS ${ORVO_PUGIXML_DIR}/pugixml.cpp)
 endif()
 add_library(pugixml STATIC ${ORVO_PUGIXML_DIR}/pugixml.cpp)
 target_include_directories(pugixml SYSTEM PUBLIC ${ORVO_PUGIXML_DIR})
+# Without its std::string and stream interfaces (nothing here uses them): the streams would pull the
+# locale library into the program, a large part of its size budget.
+target_compile_definitions(pugixml PUBLIC PUGIXML_NO_STL)
