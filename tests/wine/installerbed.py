@@ -2,8 +2,8 @@
 the loopback port the build has compiled in, the stand-ins steered through ORVO_FAKE_DIR, and the pages
 told apart by comparing the window with reference renderings of the same skin (guibed.Reference).
 
-The build must carry loopback deployment settings (scripts/test configures them):
-  -DORVO_CATALOGUE_URL=https://127.0.0.1:47443/downloads/xml/compoment.xml
+The build must carry the loopback deployment settings (cmake/loopback-settings.cmake, as scripts/test
+configures the Windows tree); otherwise the tests are skipped.
 """
 import json
 import pathlib
