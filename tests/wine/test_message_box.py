@@ -109,6 +109,7 @@ class MessageBoxTest(unittest.TestCase):
         proc, lines, box = self.open(EXIT_QUESTION, "Warning", "Yes", "No", "--owner")
         self.assertEqual(lines.expect("owner-enabled-while-open"), "owner-enabled-while-open 0")
         owner = guibed.Window(self.display, "ProbeOwner")
+        box.refresh()  # it was centred after it appeared
         self.assertLessEqual(abs((box.left + 140) - (owner.left + owner.width // 2)), 2, "not centred over its owner")
         picture = guibed.shoot(self.display, box, SCREENS / "owned.png")
         box.click(220, self.button_row(picture))
