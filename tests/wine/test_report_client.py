@@ -340,10 +340,12 @@ class ReportDeliveryTest(ReportClientTestBase):
         self.damage_earlier_install()
         log = self.run_installer()
         received = report_server.read_events(events)
-        self.assertEqual(len(received), 1, received)
-        self.assertTrue(received[0]["verified"], received[0]["problem"])
-        data = received[0]["data"]
-        self.assertEqual((data["step"], data["ireserve1"], data["type"]), (100, 3, 2))
+        # The stale install found at start, then the window going away (without a display it never
+        # opens); pool threads may deliver them in any order.
+        self.assertEqual(len(received), 2, received)
+        self.assertTrue(all(e["verified"] for e in received), received)
+        self.assertEqual(sorted((e["data"]["ireserve1"], e["data"]["step"], e["data"]["type"]) for e in received),
+                         [(3, 100, 2), (1003, 100, 2)])
         self.assertEqual(tcp.received(), [])
         self.assertEqual(len(lines_with(log, "] check dr.dll ")), 1, log)
 
