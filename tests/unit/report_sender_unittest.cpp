@@ -362,6 +362,7 @@ TEST(ReportSenderTest, StopDuringABackoffEndsTheThreadAtOnceAndDropsWaitingPacke
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_TRUE(f.net.blocking) << "the sender should be in its backoff";
+  EXPECT_TRUE(f.sender.Pausing()) << "a finishing caller must see the backoff and stop instead";
   const auto start = std::chrono::steady_clock::now();
   f.net.Stop();
   sender.join();
@@ -369,6 +370,33 @@ TEST(ReportSenderTest, StopDuringABackoffEndsTheThreadAtOnceAndDropsWaitingPacke
   EXPECT_EQ(f.store.Count(), 0u);
   EXPECT_EQ(f.net.connects.size(), 3u) << "only the first packet was tried";
   EXPECT_EQ(f.sender.ConsecutiveFailures(), 0u);
+}
+
+TEST(ReportSenderTest, FinishDeliversWhatIsQueuedAndEndsWithoutPausingWhenTheServiceIsOutOfReach) {
+  struct Case {
+    const char* name;
+    bool reachable;
+    std::vector<std::pair<Ipv4, uint8_t>> delivered;
+    size_t connects;
+  };
+  const Case cases[] = {
+      {"service answers", true, {{kA, 1}, {kA, 2}, {kA, 3}}, 1},
+      {"service out of reach", false, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SenderFixture f;
+    f.net.names["dr.example"] = kA;
+    if (!c.reachable) f.net.refusing = {kA, kF1, kF2};
+    for (uint8_t i = 1; i <= 3; ++i) f.store.Push(std::make_unique<Packet>(MakePacket("dr.example", i)));
+    f.sender.Finish();
+    f.sender.Run();  // returns by itself: no stop signal is ever given
+    EXPECT_EQ(f.net.delivered, c.delivered);
+    EXPECT_EQ(f.net.connects.size(), c.connects);
+    EXPECT_TRUE(f.net.waits.empty()) << "finishing never pauses or backs off";
+    EXPECT_EQ(f.store.Count(), 0u);
+    EXPECT_FALSE(f.sender.Connected());
+  }
 }
 
 }  // namespace

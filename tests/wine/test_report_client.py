@@ -306,7 +306,6 @@ class ReportDeliveryTest(ReportClientTestBase):
     # still queued, so they never leave the machine. Remove the marker once UnInit delivers its queue.
     # (Fifty events take the service far longer than the moment between the last report and the
     # shut-down, so this cannot pass by chance.)
-    @unittest.expectedFailure
     def test_events_raised_just_before_shut_down_still_arrive(self):
         service = TcpReportService()
         self.addCleanup(service.close)

@@ -101,9 +101,27 @@ Component* StartComponent(bool keepsSettings) {
   return component.release();
 }
 
-void StopComponent(Component* component, DWORD timeoutMs) {
+// The part of UnInit's timeout that queued packets get to go out before the thread is stopped. A run's
+// last events (the window closing, the end of a silent run) are raised just before shut-down; a service
+// that answers takes milliseconds each, one that does not costs at most this much.
+constexpr DWORD kFinishBudgetMs = 1000;
+
+// Lets the thread deliver what is queued, then stops it; true when it ended within the timeout.
+bool EndSenderThread(Component* component, DWORD timeoutMs) {
+  const ULONGLONG start = ::GetTickCount64();
+  component->sender.Finish();
+  if (!component->sender.Pausing() &&
+      ::WaitForSingleObject(component->thread, std::min(kFinishBudgetMs, timeoutMs)) == WAIT_OBJECT_0) {
+    return true;
+  }
   component->platform.RequestStop();
-  if (component->thread != nullptr && ::WaitForSingleObject(component->thread, timeoutMs) != WAIT_OBJECT_0) {
+  const ULONGLONG spent = ::GetTickCount64() - start;
+  const DWORD left = spent >= timeoutMs ? 0 : static_cast<DWORD>(timeoutMs - spent);
+  return ::WaitForSingleObject(component->thread, left) == WAIT_OBJECT_0;
+}
+
+void StopComponent(Component* component, DWORD timeoutMs) {
+  if (component->thread != nullptr && !EndSenderThread(component, timeoutMs)) {
     // The thread is still running: everything it uses stays as it is until the process ends.
     return;
   }

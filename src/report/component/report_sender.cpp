@@ -22,6 +22,11 @@ bool Contains(const std::vector<Ipv4>& list, Ipv4 address) {
 // 0.0.0.0 and 255.255.255.255 name no server; a response that offers them is not followed.
 bool Usable(Ipv4 address) { return address != 0 && address != 0xFFFFFFFFu; }
 
+// How a pass ends when a pause between addresses does not happen.
+DeliveryOutcome Ended(PauseEnd pause) {
+  return pause == PauseEnd::Stopped ? DeliveryOutcome::Stopped : DeliveryOutcome::Failed;
+}
+
 }  // namespace
 
 uint32_t BackoffWaitMs(uint32_t consecutiveFailures) {
@@ -63,11 +68,17 @@ void ReportSender::Run() {
   while (!platform_.Wait(0)) {
     std::unique_ptr<Packet> packet = store_.Pop();
     if (!packet) {
+      if (finishing_) break;
       if (connected_ && platform_.TickMs() - lastSuccessTick_ > kIdleCloseMs) CloseConnection();
       if (platform_.Wait(kIdlePollMs)) break;
       continue;
     }
-    if (Deliver(*packet) == DeliveryOutcome::Delivered) times_.Set(packet->service, platform_.NowSeconds());
+    const DeliveryOutcome outcome = Deliver(*packet);
+    if (outcome == DeliveryOutcome::Delivered) {
+      times_.Set(packet->service, platform_.NowSeconds());
+    } else if (outcome == DeliveryOutcome::Failed && finishing_) {
+      break;  // the service is out of reach: the rest would fail the same way
+    }
   }
   CloseConnection();
   store_.Clear();
@@ -86,10 +97,12 @@ DeliveryOutcome ReportSender::Deliver(const Packet& packet) {
       return outcome;
     }
     ++failures_;
-    if (platform_.Wait(BackoffWaitMs(failures_))) {
+    const PauseEnd pause = Pause(BackoffWaitMs(failures_));
+    if (pause == PauseEnd::Stopped) {
       failures_ = 0;
       return DeliveryOutcome::Stopped;
     }
+    if (pause == PauseEnd::Skipped) return DeliveryOutcome::Failed;
   }
   return DeliveryOutcome::Failed;
 }
@@ -163,7 +176,7 @@ DeliveryOutcome ReportSender::Pass(const Packet& packet, std::span<const uint8_t
       if (connect == IoResult::Stopped) return DeliveryOutcome::Stopped;
       if (connect != IoResult::Ok) {
         platform_.Close();
-        if (platform_.Wait(kNextAddressWaitMs)) return DeliveryOutcome::Stopped;
+        if (const PauseEnd pause = Pause(kNextAddressWaitMs); pause != PauseEnd::Waited) return Ended(pause);
         continue;
       }
       connected_ = true;
@@ -181,7 +194,7 @@ DeliveryOutcome ReportSender::Pass(const Packet& packet, std::span<const uint8_t
     if (io != IoResult::Ok) {
       CloseConnection();
       if (io == IoResult::Reset && ++resets >= kResetsToReject) return DeliveryOutcome::Rejected;
-      if (platform_.Wait(kNextAddressWaitMs)) return DeliveryOutcome::Stopped;
+      if (const PauseEnd pause = Pause(kNextAddressWaitMs); pause != PauseEnd::Waited) return Ended(pause);
       continue;
     }
 
@@ -254,6 +267,19 @@ void ReportSender::OnStatusMoved(Ipv4 used, Ipv4 moved) {
     return;
   }
   std::replace(addresses_.begin(), addresses_.end(), used, moved);
+}
+
+PauseEnd ReportSender::Pause(uint32_t ms) {
+  // Raised before finishing is read, and finishing is raised before Pausing is read: one of the two sides
+  // always sees the other, so a finishing caller never waits out a pause.
+  pausing_ = true;
+  if (finishing_) {
+    pausing_ = false;
+    return PauseEnd::Skipped;
+  }
+  const bool stopped = platform_.Wait(ms);
+  pausing_ = false;
+  return stopped ? PauseEnd::Stopped : PauseEnd::Waited;
 }
 
 void ReportSender::CloseConnection() {

@@ -64,6 +64,7 @@ uint32_t BackoffWaitMs(uint32_t consecutiveFailures);
 uint64_t LookupRetryMs(uint32_t consecutiveFailedLookups);
 
 enum class DeliveryOutcome { Delivered, Rejected, Failed, Stopped };
+enum class PauseEnd { Waited, Stopped, Skipped };
 
 class ReportSender {
  public:
@@ -74,8 +75,16 @@ class ReportSender {
   void LoadSettings(const DrSettings& settings);
   DrSettings Settings() const;
 
-  // Delivers packets until the stop signal; then closes the connection and drops what is still queued.
+  // Delivers packets until the stop signal, or after Finish until the store is empty or a packet cannot be
+  // delivered straight away; then closes the connection and drops what is still queued.
   void Run();
+  // The last events of a run are raised just before the component is shut down: the thread is asked to
+  // deliver what is queued first. Finishing never starts a pause or a backoff, so an unreachable service
+  // costs no more than the caller's budget.
+  void Finish() { finishing_ = true; }
+  // True while the thread sits in a pause or a backoff: only the stop signal ends such a wait, so a
+  // caller that finishes the thread should stop it at once instead.
+  bool Pausing() const { return pausing_; }
   // One packet, with its backoff waits; a delivered packet's slot time is set by Run.
   DeliveryOutcome Deliver(const Packet& packet);
 
@@ -93,6 +102,8 @@ class ReportSender {
   void OnStatusDelivered(Ipv4 used, std::span<const uint8_t> payload);
   void OnStatusMoved(Ipv4 used, Ipv4 moved);
   void CloseConnection();
+  // Pauses between addresses and backoffs; skipped once finishing.
+  PauseEnd Pause(uint32_t ms);
 
   struct Lookup {
     bool ok = false;
@@ -122,6 +133,9 @@ class ReportSender {
   Ipv4 statusAddress_ = 0;  // the address of the last status-0 update
   uint32_t failures_ = 0;
   uint64_t lastSuccessTick_ = 0;
+
+  std::atomic<bool> finishing_{false};
+  std::atomic<bool> pausing_{false};
 };
 
 }  // namespace dr
