@@ -60,7 +60,9 @@ target_include_directories(dr_portable PUBLIC ${ORVO_INCLUDE_DIRS})
 add_library(dr SHARED ${ORVO_COMPONENT_WIN_SOURCES} ${ORVO_SRC}/report/component/dr.rc)
 set_target_properties(dr PROPERTIES PREFIX "" OUTPUT_NAME dr)
 target_link_libraries(dr PRIVATE dr_portable ws2_32 advapi32 kernel32)
-target_link_options(dr PRIVATE ${ORVO_SHIPPED_LINK_OPTIONS})
+# No link time stamp: the program accepts the user's copy by its digest, so a rebuild of the same sources
+# must not make every installed copy look foreign and be rewritten.
+target_link_options(dr PRIVATE ${ORVO_SHIPPED_LINK_OPTIONS} -Wl,--no-insert-timestamp)
 include(${CMAKE_CURRENT_LIST_DIR}/report_component.cmake)
 
 # Tests run under Wine in the run's own prefix (scripts/test makes it and keeps a wineserver alive).

@@ -236,16 +236,21 @@ def market_line(log_text):
     return lines[-1] if lines else None
 
 
-def latest_log(stem):
+def keep_log(stem, name):
+    """Copies the run's log into demo-out/ (the next run starts from a clean state, logs included)."""
     logs = winebed.run_logs(stem)
-    return logs[-1] if logs else None
+    if not logs:
+        return None
+    kept = OUT / name
+    shutil.copyfile(logs[-1], kept)
+    return kept
 
 
 # --- the demo ------------------------------------------------------------------------------------------
 
 def main():
     OUT.mkdir(parents=True, exist_ok=True)
-    for old in OUT.glob("*.png"):
+    for old in [*OUT.glob("*.png"), *OUT.glob("*.log")]:
         old.unlink()
     say("== Starting the local services")
     subprocess.run([str(ROOT / "tests" / "servers" / "make-test-ca"), str(CA_DIR)], check=True,
@@ -287,7 +292,7 @@ def main():
         say("   complete            -> demo-out/4-complete.png")
         window.click(*COMPLETE_BTN)
         proc.wait(timeout=60)
-        normal_log = latest_log(exe.stem)
+        normal_log = keep_log(exe.stem, "window-run.log")
         normal_components = components()
         normal_market = market_line(winebed.read_log(normal_log))
         registry = {
@@ -302,7 +307,7 @@ def main():
         forget_installation(keep_downloads=True)
         silent = stamp("RiverletSetupSilent.exe", silentMode=1)
         code, _, _ = winebed.run(silent, env=run_env(), timeout=180, cwd=silent.parent, display=display.name)
-        silent_log = latest_log(silent.stem)
+        silent_log = keep_log(silent.stem, "silent-run.log")
         silent_components = components()
         silent_market = market_line(winebed.read_log(silent_log))
     finally:
@@ -332,8 +337,8 @@ def main():
         ["  no component installed"]
     lines += [f"  market started: Mercato.exe {(silent_market or '').strip()}", f"  run log: {silent_log}",
               "", f"Usage reports received: {component_records} in {len(component_packets)} packets from the report "
-                  f"component, {len(reports)} over HTTPS "
-                  f"({sum(1 for r in reports if r.get('verified'))} with a valid signature)",
+                  f"component, {len(reports)} over HTTPS"
+                  + (f" ({sum(1 for r in reports if r.get('verified'))} with a valid signature)" if reports else ""),
               f"Screenshots: {', '.join(sorted(p.name for p in OUT.glob('*.png')))} in {OUT}"]
     text = "\n".join(lines)
     say(text)

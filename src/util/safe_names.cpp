@@ -12,6 +12,19 @@ bool IsForbiddenNameChar(wchar_t c) {
   }
 }
 
+// CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9 name devices, with any extension and in any case:
+// "NUL.apk" would write into nothing and "CON" to a console instead of a file.
+bool IsDeviceName(const std::wstring& name) {
+  std::wstring stem = name.substr(0, name.find(L'.'));
+  while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+  for (wchar_t& c : stem) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  }
+  if (stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL") return true;
+  return stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) &&
+         stem[3] >= L'1' && stem[3] <= L'9';
+}
+
 }  // namespace
 
 bool IsPlainName(const std::wstring& name) {
@@ -21,7 +34,7 @@ bool IsPlainName(const std::wstring& name) {
   }
   // Windows drops trailing dots and blanks, which would let "..." or ".. " mean "..".
   const wchar_t last = name.back();
-  return last != L'.' && last != L' ';
+  return last != L'.' && last != L' ' && !IsDeviceName(name);
 }
 
 bool IsRelativeSubPath(const std::wstring& path) {

@@ -5,7 +5,7 @@
 #include <string>
 
 // A single file or folder name: no separators, no "." or "..", no characters Windows forbids in names,
-// no control characters, not empty.
+// no control characters, not a device name (CON, NUL.apk, com1…), not empty.
 bool IsPlainName(const std::wstring& name);
 
 // A relative sub-folder path ("a", "a\b", or empty for "no sub-folder"): no drive, no root, no ".." part,

@@ -12,9 +12,8 @@
 #include <string>
 
 #include "app/app_instance_win.h"
+#include "skin_beside_probe.h"
 #include "app/log/run_log_shutdown.h"
-#include "resources/resource_ids.h"
-#include "toolkit/skin_resources_win.h"
 #include "ui/main_wnd_win.h"
 
 namespace {
@@ -32,15 +31,6 @@ class ErrorPageWnd : public CMainWnd {
  private:
   int32_t code_;
 };
-
-bool OpenSkinBesideProbe() {
-  wchar_t self[MAX_PATH] = {};
-  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring program(self);
-  program = program.substr(0, program.find_last_of(L'\\') + 1) + L"OrvoDownloader.exe";
-  HMODULE skin = ::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  return skin != nullptr && toolkit::SkinResources::Instance().OpenArchiveFromResource(skin, IDR_SKIN_ZIP, L"ZIPRES");
-}
 
 }  // namespace
 

@@ -162,27 +162,26 @@ class InstallerWindowTest(bed.InstallerCase):
         self.assert_keys(present=False)
         self.assertIsNone(winebed.reg_value("HKLM", bed.MERCATO_KEY, "InstallPath"))
 
-    def test_silent_runs_and_a_window_that_finds_everything_installed(self):
-        # Failure: no window is ever seen, the window closes by itself and the keys go.
-        self.catalogue.withdraw()
-        run = self.start("GuiSilentFails", silentMode=1)
+    def assert_runs_unseen(self, run):
+        """Watches a silent run to its end: it must succeed without its window ever being visible."""
         seen = False
         while run.proc.poll() is None:
             seen = seen or bool(self.display.xdotool("search", "--onlyvisible", "--name", bed.TITLE).stdout.split())
             time.sleep(0.2)
         self.assertEqual(run.wait(1), 0)
         self.assertFalse(seen, "a silent run showed its window")
+
+    def test_silent_runs_and_a_window_that_finds_everything_installed(self):
+        # Failure: no window is ever seen, the window closes by itself and the keys go.
+        self.catalogue.withdraw()
+        run = self.start("GuiSilentFails", silentMode=1)
+        self.assert_runs_unseen(run)
         self.assert_keys(present=False)
 
         # Success: the market starts and the shortcut is made without a click.
         self.catalogue.publish()
         run = self.start("GuiSilentWorks", silentMode=1)
-        seen = False
-        while run.proc.poll() is None:
-            seen = seen or bool(self.display.xdotool("search", "--onlyvisible", "--name", bed.TITLE).stdout.split())
-            time.sleep(0.2)
-        self.assertEqual(run.wait(1), 0)
-        self.assertFalse(seen, "a silent run showed its window")
+        self.assert_runs_unseen(run)
         self.assertEqual(len(bed.records("mercato")), 1)
         self.assertTrue(list(winebed.desktop_dir().glob("*.lnk")), "no desktop shortcut")
         self.assert_keys(present=True)

@@ -5,16 +5,15 @@ Screenshots of every case are kept in <build>/toolkit-screens/ for a look by eye
 """
 import io
 import os
-import queue
 import shutil
 import subprocess
-import threading
 import time
 import unittest
 import zipfile
 import zlib
 import struct
 
+import guibed
 import winebed
 
 STAGE = "toolkit-test"
@@ -101,31 +100,11 @@ class Demo:
     def __init__(self, display, archive, layout, *args):
         exe = winebed.drive_c() / STAGE / "toolkit_demo.exe"
         self.proc = winebed.start(exe, [archive, layout, *args], display=display.name)
-        self.lines = queue.Queue()
-        self.seen = []
-        threading.Thread(target=self._read, daemon=True).start()
+        self.output = guibed.LineReader(self.proc)
+        self.expect, self.seen = self.output.expect, self.output.seen
         created = self.expect("created ").split()
         self.left, self.top, self.right, self.bottom = map(int, created[1].split(","))
         self.work = tuple(map(int, created[3].split(",")))
-
-    def _read(self):
-        for raw in self.proc.stdout:
-            self.lines.put(raw.decode("utf-8", errors="replace").rstrip("\r\n"))
-
-    def expect(self, prefix, timeout=30):
-        """The next line starting with prefix (earlier other lines are kept in self.seen)."""
-        deadline = time.monotonic() + timeout
-        while True:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError(f"no line starting with {prefix!r}; seen: {self.seen}")
-            try:
-                line = self.lines.get(timeout=left)
-            except queue.Empty:
-                continue
-            self.seen.append(line)
-            if line.startswith(prefix):
-                return line
 
     def at(self, x, y):
         return self.left + x, self.top + y
