@@ -8,3 +8,6 @@ std::wstring GetProgramFolder();
 std::wstring GetLocalAppDataFolder();
 // Creates the folder with all missing parents when it does not exist; true when it exists afterwards.
 bool CreateFolderIfMissing(const std::wstring& path);
+// The absolute form of a path ("." and ".." resolved, separators made backslashes); the path itself when
+// it cannot be formed.
+std::wstring FullPath(const std::wstring& path);

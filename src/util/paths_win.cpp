@@ -21,6 +21,12 @@ std::wstring ModuleFileName() {
   }
 }
 
+void DropTrailingBackslash(std::wstring& path) {
+  while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+}
+
+}  // namespace
+
 std::wstring FullPath(const std::wstring& path) {
   const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return path;
@@ -30,12 +36,6 @@ std::wstring FullPath(const std::wstring& path) {
   full.resize(length);
   return full;
 }
-
-void DropTrailingBackslash(std::wstring& path) {
-  while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-}
-
-}  // namespace
 
 std::wstring GetProgramFileName() {
   const std::wstring path = ModuleFileName();
