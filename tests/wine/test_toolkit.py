@@ -14,6 +14,7 @@ import zlib
 import struct
 
 import guibed
+from guibed import bright, near, pixels
 import winebed
 
 STAGE = "toolkit-test"
@@ -78,20 +79,6 @@ def solid_png(width, height, rgba):
 def jpeg(width, height, colour):
     return subprocess.run(["convert", "-size", f"{width}x{height}", f"xc:{colour}", "jpg:-"],
                           check=True, capture_output=True).stdout
-
-
-def pixels(png, x, y, w, h):
-    raw = subprocess.run(["convert", str(png), "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "rgb:-"],
-                         check=True, capture_output=True).stdout
-    return [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
-
-
-def near(colour, expected, tolerance=16):
-    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
-
-
-def bright(colour):
-    return sum(colour) > 3 * 170
 
 
 class Demo:
