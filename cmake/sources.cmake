@@ -19,6 +19,8 @@ list(FILTER ORVO_HOST_SOURCES INCLUDE REGEX "_host\\.cpp$")
 file(GLOB_RECURSE ORVO_COMPONENT_ALL CONFIGURE_DEPENDS ${ORVO_SRC}/report/component/*.cpp)
 set(ORVO_COMPONENT_PORTABLE_SOURCES ${ORVO_COMPONENT_ALL})
 list(FILTER ORVO_COMPONENT_PORTABLE_SOURCES EXCLUDE REGEX "_(win|host)\\.cpp$")
+# The component keeps its settings folder as the program keeps its own: same DACL, same link rule.
+list(APPEND ORVO_COMPONENT_PORTABLE_SOURCES ${ORVO_SRC}/util/secure_paths.cpp)
 set(ORVO_COMPONENT_WIN_SOURCES ${ORVO_COMPONENT_ALL})
 list(FILTER ORVO_COMPONENT_WIN_SOURCES INCLUDE REGEX "_win\\.cpp$")
 

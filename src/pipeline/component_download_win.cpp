@@ -10,7 +10,9 @@
 #include "pipeline/install_rules.h"
 #include "report/report_events.h"
 #include "util/md5.h"
+#include "util/md5_file_win.h"
 #include "util/paths.h"
+#include "util/secure_files_win.h"
 
 namespace {
 
@@ -18,11 +20,6 @@ uint64_t NowMs() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::steady_clock::now().time_since_epoch())
                                    .count());
-}
-
-bool IsFile(const std::wstring& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 uint64_t Value(int32_t number) { return static_cast<uint64_t>(static_cast<int64_t>(number)); }
@@ -35,26 +32,33 @@ void InstallPipeline::PostProgress(double percent, uint32_t sample) {
 
 bool InstallPipeline::DownloadComponent() {
   const std::wstring tempPath = Settings().tempPath;
-  for (ComponentItem& item : installList_) {
+  heldPackages_.clear();
+  heldPackages_.resize(installList_.size());
+  for (size_t i = 0; i < installList_.size(); ++i) {
     ThrowIfStopRequested();
-    if (!DownloadOne(item, tempPath)) return false;
+    if (!DownloadOne(installList_[i], tempPath, &heldPackages_[i])) return false;
   }
   host_.SetInstallProgress(100);
   return true;
 }
 
-bool InstallPipeline::DownloadOne(ComponentItem& item, const std::wstring& tempPath) {
+bool InstallPipeline::DownloadOne(ComponentItem& item, const std::wstring& tempPath, ScopedFileHandle* held) {
   item.downloadFolder = PackageDownloadFolder(tempPath, item);
-  CreateFolderIfMissing(item.downloadFolder);
+  CreateProtectedFolderIfMissing(item.downloadFolder);
   const std::wstring localFile = item.downloadFolder + item.name;
 
-  // A package left by an earlier run is reused when it is still the catalogue's.
+  // A package is hashed through the handle that then holds it until it runs: nobody can write, rename
+  // or delete it between the check and the start. A package left by an earlier run is reused when it
+  // is still the catalogue's.
   if (::GetFileAttributesW(localFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    if (IsFile(localFile) && Md5Matches(GetFileHexMd5(localFile), item.hash)) {
+    ScopedFileHandle cached = OpenFileToHold(localFile);
+    if (cached && Md5Matches(GetHandleHexMd5(cached.Get(), localFile), item.hash)) {
       RUN_LOG(LogLevel::Info, "Component") << item.name << L" is existed. path: " << localFile;
       item.localFile = localFile;
+      *held = std::move(cached);
       return true;
     }
+    cached.Reset();
     ::DeleteFileW(localFile.c_str());
   }
 
@@ -97,7 +101,13 @@ bool InstallPipeline::DownloadOne(ComponentItem& item, const std::wstring& tempP
   // After the progress tasks of this package, so the mean covers all of its samples.
   host_.PostToUi([this] { RecordDownloadAverageSpeed(); });
 
-  const std::wstring md5 = GetFileHexMd5(localFile);
+  ScopedFileHandle downloaded = OpenFileToHold(localFile);
+  std::wstring md5;
+  if (downloaded) {
+    md5 = GetHandleHexMd5(downloaded.Get(), localFile);
+  } else {
+    RUN_LOG(LogLevel::Error, "Component") << L"open " << localFile << L" failed. error code: " << ::GetLastError();
+  }
   RUN_LOG(LogLevel::Info, "Component") << L"local component file " << item.name << L" md5: " << md5;
   if (!Md5Matches(md5, item.hash)) {
     RUN_LOG(LogLevel::Error, "Component") << L"local component file md5 check failed. local md5: " << md5
@@ -107,5 +117,6 @@ bool InstallPipeline::DownloadOne(ComponentItem& item, const std::wstring& tempP
     return false;
   }
   item.localFile = localFile;
+  *held = std::move(downloaded);
   return true;
 }

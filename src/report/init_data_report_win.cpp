@@ -17,6 +17,7 @@
 #include "util/file_version.h"
 #include "util/md5.h"
 #include "util/paths.h"
+#include "util/secure_files_win.h"
 
 namespace KxReportMgr {
 namespace {
@@ -48,14 +49,20 @@ bool NeedsComponentWrite(const std::wstring& path, const std::wstring& acceptedD
 bool InitDataReport() {
   using namespace KxReportMgr;
   const std::wstring folder = ComponentFolder();
-  if (!CreateFolderIfMissing(folder)) {
+  // The folder is the user's; a link on the way would make the write below an administrator's write
+  // wherever it points. The component is then not written (an existing copy is still checked on load).
+  const std::wstring link = FindLinkBeforeWrite(folder + L"\\" + kComponentFileName);
+  if (!link.empty()) {
+    RUN_LOG(LogLevel::Error, "Main") << L"write dr.dll skipped: " << link << L" is a link. error code: "
+                                     << static_cast<unsigned long>(ERROR_CANT_ACCESS_FILE);
+  } else if (!CreateFolderIfMissing(folder)) {
     const DWORD error = ::GetLastError();
     RUN_LOG(LogLevel::Error, "Main") << L"create folder " << folder << L" failed. error code: " << error;
   }
   // Loaded by its full path: the module search order never gets a say.
   const std::wstring path = FullPath(folder + L"/" + kComponentFileName);
   const std::wstring acceptedDigest = EmbeddedComponentDigest();
-  if (NeedsComponentWrite(path, acceptedDigest)) {
+  if (link.empty() && NeedsComponentWrite(path, acceptedDigest)) {
     RUN_LOG(LogLevel::Info, "Main") << L"dr.dll md5 is not equal or existed. release dr.dll to: " << path;
     if (!ExtractCustomResource(AppInstance(), IDR_REPORT_DLL, path)) {
       const DWORD error = ::GetLastError();

@@ -2,6 +2,7 @@
 
 #include "app/log/run_log.h"
 #include "util/md5_file_win.h"
+#include "util/secure_files_win.h"
 #include "util/system_library_win.h"
 
 namespace KxReportMgr {
@@ -13,15 +14,6 @@ constexpr unsigned long kErrorInvalidImageHash = 577;
 template <typename Function>
 Function Export(HMODULE module, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
-}
-
-// The digest of what the handle reads from its start.
-std::wstring HeldFileDigest(HANDLE file) {
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file, &size)) return std::wstring();
-  return HexMd5OfPieces(static_cast<uint64_t>(size.QuadPart), [file](void* buffer, DWORD wanted, DWORD* read) {
-    return ::ReadFile(file, buffer, wanted, read, nullptr) != FALSE;
-  });
 }
 
 }  // namespace
@@ -40,7 +32,7 @@ bool HeldFileComponentLoader::Load(const std::wstring& path, ComponentExports* e
     RUN_LOG(LogLevel::Error, "Main") << L"open dr.dll " << path << L" failed. error code: " << error;
     return false;
   }
-  const std::wstring digest = HeldFileDigest(file.Get());
+  const std::wstring digest = GetHandleHexMd5(file.Get(), path);
   if (!SameDigest(digest, acceptedDigest_)) {
     // Not the component this build carries: running its code would run whatever was put there.
     RUN_LOG(LogLevel::Error, "Main") << L"check dr.dll " << path << L" md5 " << digest << L" failed. error code: "
@@ -52,6 +44,13 @@ bool HeldFileComponentLoader::Load(const std::wstring& path, ComponentExports* e
   HMODULE module = LoadHeldLibraryNow(path, &error);
   if (module == nullptr) {
     RUN_LOG(LogLevel::Error, "Main") << L"load dr.dll " << path << L" failed. error code: " << error;
+    return false;
+  }
+  // The loader opened the path anew: a link changed in between would have brought in another file.
+  if (!IsModuleOfFile(module, file.Get())) {
+    RUN_LOG(LogLevel::Error, "Main") << L"check loaded dr.dll " << path << L" failed. error code: "
+                                     << kErrorInvalidImageHash;
+    ::FreeLibrary(module);
     return false;
   }
   ComponentExports found;

@@ -18,6 +18,7 @@
 #include "ui/message_box_win.h"
 #include "ui/page_logic.h"
 #include "util/paths.h"
+#include "util/secure_files_win.h"
 #include "util/reg_key.h"
 #include "util/text_convert.h"
 
@@ -228,7 +229,10 @@ bool CMainWnd::ValidateInstallPath(const std::wstring& path) {
     ShowPathWarning(L"error_invalid_character");
     return false;
   }
-  if (!IsAbsoluteInstallPath(path) || !FitsMaxPath(WithTrailingBackslash(path)) || !CreateFolderIfMissing(path)) {
+  // Programs are later started from here as administrator: a folder made here gets the protected DACL
+  // rather than inheriting what the drive root allows every account.
+  if (!IsAbsoluteInstallPath(path) || !FitsMaxPath(WithTrailingBackslash(path)) ||
+      !CreateProtectedFolderIfMissing(path)) {
     ShowPathWarning(L"error_invalid_path");
     return false;
   }

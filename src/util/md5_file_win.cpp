@@ -43,14 +43,19 @@ std::wstring GetFileHexMd5(const std::wstring& path) {
     return std::wstring();
   }
 
+  return GetHandleHexMd5(file.Get(), path);
+}
+
+std::wstring GetHandleHexMd5(HANDLE file, const std::wstring& path) {
   LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file.Get(), &size)) {
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !::GetFileSizeEx(file, &size)) {
     const DWORD error = ::GetLastError();
     RUN_LOG(LogLevel::Error, "utils") << L"get " << path << L" file size failed. error code: " << error;
     return std::wstring();
   }
 
-  return HexMd5OfPieces(static_cast<uint64_t>(size.QuadPart), [&file](void* buffer, DWORD wanted, DWORD* read) {
-    return ::ReadFile(file.Get(), buffer, wanted, read, nullptr) != FALSE;
+  return HexMd5OfPieces(static_cast<uint64_t>(size.QuadPart), [file](void* buffer, DWORD wanted, DWORD* read) {
+    return ::ReadFile(file, buffer, wanted, read, nullptr) != FALSE;
   });
 }

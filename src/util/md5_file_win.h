@@ -15,3 +15,7 @@ constexpr DWORD kMd5PieceSize = 64 * 1024;
 // Digests exactly `size` bytes taken from `read` in pieces of at most kMd5PieceSize. Empty text (and an
 // Error line) when a read fails or returns nothing before `size` bytes were seen.
 std::wstring HexMd5OfPieces(uint64_t size, const Md5PieceReader& read);
+
+// The digest of an open file from its first byte, read through that handle (so what is digested is what
+// the holder of the handle goes on to use). `path` only names the file in the Error lines.
+std::wstring GetHandleHexMd5(HANDLE file, const std::wstring& path);
