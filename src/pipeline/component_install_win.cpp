@@ -131,7 +131,10 @@ bool InstallPipeline::InstallOne(const ComponentItem& item, const PipelineSettin
   // A package that cannot be started reads as exit code 0; its missing installer stops the step next.
   uint32_t exitCode = 0;
   ProgramWait wait = RunProgramUntilStopped(run.Package(), L"", true, stopEvent_.Get(), &exitCode);
-  if (wait == ProgramWait::kStopped) throw InstallStopRequested();
+  if (wait == ProgramWait::kStopped) {
+    run.StopWaitingForFolder();
+    throw InstallStopRequested();
+  }
   if (wait == ProgramWait::kNotStarted) {
     RUN_LOG(LogLevel::Error, "Component") << L"start " << run.Package() << L" failed. error code: " << ::GetLastError();
   }
@@ -159,7 +162,10 @@ bool InstallPipeline::InstallOne(const ComponentItem& item, const PipelineSettin
   RUN_LOG(LogLevel::Info, "Component") << L"install component params: " << switches;
   exitCode = 0;
   wait = RunProgramUntilStopped(installer, switches, true, stopEvent_.Get(), &exitCode);
-  if (wait == ProgramWait::kStopped) throw InstallStopRequested();
+  if (wait == ProgramWait::kStopped) {
+    run.StopWaitingForFolder();
+    throw InstallStopRequested();
+  }
   if (wait == ProgramWait::kNotStarted) {
     // An installer that never ran has installed nothing.
     RUN_LOG(LogLevel::Error, "Component") << L"start " << installer << L" failed. error code: " << ::GetLastError();

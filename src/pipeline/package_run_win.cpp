@@ -46,7 +46,7 @@ PackageRun::~PackageRun() {
   if (folder_.empty()) return;
   // A process that just ended may still be letting go of the folder it ran in.
   bool deleted = DeleteFolderTree(folder_, nullptr, false);
-  for (int attempt = 0; !deleted && attempt < 20; ++attempt) {
+  for (int attempt = 0; !deleted && waitForFolder_ && attempt < 20; ++attempt) {
     ::Sleep(50);
     deleted = DeleteFolderTree(folder_, nullptr, false) || ::GetFileAttributesW(folder_.c_str()) == INVALID_FILE_ATTRIBUTES;
   }

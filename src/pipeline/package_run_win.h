@@ -25,6 +25,9 @@ class PackageRun {
   // DACL keeps everyone but administrators from deleting or renaming it.
   bool HoldForStart();
 
+  // The run is being stopped and a program may still run in the folder: one try to remove it, no waiting.
+  void StopWaitingForFolder() { waitForFolder_ = false; }
+
   const std::wstring& Folder() const { return folder_; }
   std::wstring Package() const { return folder_ + name_; }
 
@@ -35,4 +38,5 @@ class PackageRun {
   ScopedFileHandle folderHandle_;
   ScopedFileHandle package_;
   bool moved_ = false;
+  bool waitForFolder_ = true;
 };
