@@ -3,7 +3,7 @@
 // charset decoding of the body and progress reports. HttpGetText and HttpGetFile cover the common GETs.
 //
 // This header includes no Windows header so portable callers (report channel, pipeline) can use it;
-// the WinHTTP implementation lives in http_client_win.cpp.
+// the WinHTTP implementation lives in the http_*_win.cpp files.
 #pragma once
 
 #include <cstddef>
