@@ -38,6 +38,7 @@ bool HttpRequest::Send(const std::wstring& verb) {
   statusText_.clear();
   contentLength_ = 0;
   bodyLength_ = 0;
+  resumedFrom_ = 0;
   if (url_.empty()) {
     lastError_ = kHttpErrorNoUrl;
     return false;
@@ -75,7 +76,7 @@ bool HttpRequest::Send(const std::wstring& verb) {
 
     std::optional<DownloadFile> file;
     if (!responseFile_.empty() && method == L"GET") {
-      file.emplace(responseFile_);
+      file.emplace(responseFile_, url_, expectedMd5_);
       file->Prepare();
     }
     HttpExchange exchange(*this, method, *url, cancel, file ? &*file : nullptr);

@@ -75,7 +75,8 @@ HttpExchange::Outcome HttpExchange::RunAttempt() {
   }
   const uint64_t resumeFrom = file_ != nullptr ? file_->PartSize() : 0;
   if (resumeFrom > 0) {
-    std::wstring range = RangeHeaderFrom(resumeFrom);
+    // If-Range: a server whose file changed since the part was written sends all of the new one (200).
+    std::wstring range = RangeHeaderFrom(resumeFrom) + IfRangeHeader(file_->Validator());
     if (!::WinHttpAddRequestHeaders(request.Get(), range.c_str(), static_cast<DWORD>(-1L),
                                     WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
       return Fail(::GetLastError(), Outcome::Retry);
@@ -101,13 +102,14 @@ HttpExchange::Outcome HttpExchange::RunAttempt() {
 
   uint64_t base = 0;
   if (file_ != nullptr) {
-    ResumeDecision decision = DecideResume(resumeFrom, status, r_.responseHeaders_, length);
+    ResumeDecision decision = DecideResume(resumeFrom, status, r_.responseHeaders_, length,
+                                           resumeFrom > 0 ? std::wstring_view(file_->Validator()) : std::wstring_view());
     if (decision.action == ResumeAction::DropPartAndRetry) {
       // Not the network's fault: asking again for the whole resource does not use up an attempt.
       file_->DropPart();
       return Fail(ERROR_WINHTTP_INVALID_SERVER_RESPONSE, Outcome::RetryAtOnce);
     }
-    if (DWORD e = file_->Open(decision.action)) return Fail(e, Outcome::Stop);
+    if (DWORD e = file_->Open(decision.action, r_.responseHeaders_)) return Fail(e, Outcome::Stop);
     if (decision.action == ResumeAction::Append) {
       base = resumeFrom;
       r_.contentLength_ = decision.total != 0 ? decision.total : (length ? resumeFrom + *length : 0);
@@ -131,6 +133,7 @@ HttpExchange::Outcome HttpExchange::RunAttempt() {
   }
   if (file_ != nullptr) {
     if (DWORD e = file_->Commit(r_.bodyLength_)) return Fail(e, Outcome::Stop);
+    r_.resumedFrom_ = base;
   }
   return Outcome::Completed;
 }
