@@ -89,8 +89,10 @@ class NginxServer:
         found = []
         for line in log.read_text().splitlines():
             status, range_, if_range, sent, uri = line.split("\t")
-            found.append({"status": int(status), "range": None if range_ == "-" else range_,
-                          "if_range": None if if_range == "-" else if_range, "bytes": int(sent), "uri": uri})
+            # An absent header is logged as nothing (escape=none) or "-".
+            found.append({"status": int(status), "range": range_ if range_ not in ("", "-") else None,
+                          "if_range": if_range if if_range not in ("", "-") else None, "bytes": int(sent),
+                          "uri": uri})
         return found
 
     def clear_log(self):
