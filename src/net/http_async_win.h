@@ -12,6 +12,7 @@
 #include <atomic>
 #include <string>
 
+#include "net/http_body_pump_win.h"
 #include "net/http_client.h"
 #include "util/scoped_handle_win.h"
 
@@ -25,7 +26,7 @@ using InternetHandle = ScopedResource<InternetHandleTraits>;
 
 // The completion state of one request handle, shared with WinHTTP's threads. Two references: the
 // request's owner, and the handle itself until its closing notification. So a completion that arrives
-// after a cancelled Send has returned still lands in memory that is alive, and the read buffer and the
+// after a cancelled Send has returned still lands in memory that is alive, and the read blocks and the
 // request body, which WinHTTP may still touch, live here too.
 class AsyncCall {
  public:
@@ -39,6 +40,10 @@ class AsyncCall {
     if (refs_.fetch_sub(1) == 1) delete this;
   }
   void Complete(DWORD status, DWORD error, DWORD bytes) {
+    if (pump.Active()) {
+      pump.OnCompletion(status, error, bytes);
+      return;
+    }
     status_ = status;
     error_ = error;
     bytes_ = bytes;
@@ -48,8 +53,8 @@ class AsyncCall {
   DWORD Error() const { return error_; }
   DWORD Bytes() const { return bytes_; }
 
-  std::string buffer;
   std::string body;
+  BodyPump pump;
 
  private:
   ~AsyncCall() = default;

@@ -16,8 +16,6 @@ constexpr DWORD kIgnoredCertificateErrors =
                       : 0;
 static_assert(!ORVO_INSECURE_TLS || kIgnoredCertificateErrors == 0x3100);
 
-constexpr DWORD kFirstReadBuffer = 10240;
-constexpr DWORD kMaxReadChunk = 1 << 20;
 // Text responses are held in memory whole; a server cannot make this 32-bit process run out of it.
 constexpr uint64_t kMaxTextBody = 64u << 20;
 // How much of a file download's body is kept for ResponseText (an error page, usually).
@@ -178,36 +176,62 @@ HttpExchange::Outcome HttpExchange::ReadBody(HINTERNET request, uint64_t base, s
   scanner_.Reset();
   std::string head;
   uint64_t received = 0;
-  // Only what is there is read: asked for more, WinHTTP (Wine's at least) may block the calling thread
-  // until the buffer is full, and then a cancel would wait for the receive timeout.
-  call_->buffer.resize(kFirstReadBuffer);
+  BodyPump& pump = call_->pump;
+  if (DWORD e = pump.Prepare()) return Fail(e, Outcome::Stop);
+  // However this ends, nothing more is asked of the request before its handle closes.
+  struct Stopper {
+    BodyPump& pump;
+    ~Stopper() { pump.Stop(); }
+  } stopper{pump};
+  r_.bodyLength_ = base;
+  r_.ReportProgress(base);
+  pump.Start(request);
+  const HANDLE handles[2] = {pump.Wake(), cancel_.Event()};
+  const DWORD count = handles[1] != nullptr ? 2 : 1;
   for (;;) {
-    if (!::WinHttpQueryDataAvailable(request, nullptr)) return Fail(::GetLastError(), Outcome::Retry);
-    DWORD available = 0;
-    if (DWORD e = Await(WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE, &available)) return Fail(e, RetryUnlessCancelled(e));
-    r_.bodyLength_ = base + received;
-    r_.ReportProgress(base + received);
-    if (available == 0) break;
-    const DWORD want = std::min(available, kMaxReadChunk);
-    if (call_->buffer.size() < want) call_->buffer.resize(std::max<size_t>(want, call_->buffer.size() * 2));
-    if (!::WinHttpReadData(request, call_->buffer.data(), want, nullptr)) return Fail(::GetLastError(), Outcome::Retry);
-    DWORD got = 0;
-    if (DWORD e = Await(WINHTTP_CALLBACK_STATUS_READ_COMPLETE, &got)) return Fail(e, RetryUnlessCancelled(e));
-    if (got == 0) break;
-    const char* data = call_->buffer.data();
-    if (file_ != nullptr) {
-      if (DWORD e = file_->Write(data, got)) return Fail(e, Outcome::Stop);
-      if (base == 0 && head.size() < kFileTextHead) head.append(data, std::min<size_t>(got, kFileTextHead - head.size()));
-    } else {
-      if (r_.responseBytes_.size() + got > kMaxTextBody) return Fail(ERROR_NOT_ENOUGH_MEMORY, Outcome::Stop);
-      r_.responseBytes_.append(data, got);
-      scanner_.Feed(std::string_view(data, got));
+    const BodyPump::Ready ready = pump.TakeReady();
+    if (ready.data != nullptr) {
+      if (DWORD e = Consume(ready.data, ready.size, base, head)) return Fail(e, Outcome::Stop);
+      pump.Release();
+      received += ready.size;
+      r_.bodyLength_ = base + received;
+      r_.ReportProgress(base + received);
+      continue;
     }
-    received += got;
+    if (ready.state == BodyPump::State::Ended) break;
+    if (ready.state == BodyPump::State::Failed) {
+      return Fail(ready.error, ready.issueFailed ? Outcome::Retry : RetryUnlessCancelled(ready.error));
+    }
+    const DWORD wait = ::WaitForMultipleObjects(count, handles, FALSE, INFINITE);
+    if (wait == WAIT_OBJECT_0 + 1) {
+      // What arrived before the cancel goes to the file all the same: a later run resumes from it.
+      pump.Stop();
+      for (BodyPump::Ready rest = pump.TakeReady(); rest.data != nullptr; rest = pump.TakeReady()) {
+        if (Consume(rest.data, rest.size, base, head) != 0) break;
+        pump.Release();
+        received += rest.size;
+      }
+      r_.bodyLength_ = base + received;
+      return Fail(kHttpErrorCancelled, Outcome::Stop);
+    }
+    if (wait != WAIT_OBJECT_0) return Fail(::GetLastError(), Outcome::Retry);
   }
   r_.bodyLength_ = base + received;
   r_.ReportProgress(base + received);
   if (announced && received != *announced) return Fail(ERROR_WINHTTP_CONNECTION_ERROR, Outcome::Retry);
   r_.responseText_ = DecodeBody(file_ != nullptr ? head : r_.responseBytes_, r_.charset_, DecodeCodePage);
   return Outcome::Completed;
+}
+
+// One block of the body into the file or memory; the system error or 0.
+DWORD HttpExchange::Consume(const char* data, DWORD size, uint64_t base, std::string& head) {
+  if (file_ != nullptr) {
+    if (DWORD e = file_->Write(data, size)) return e;
+    if (base == 0 && head.size() < kFileTextHead) head.append(data, std::min<size_t>(size, kFileTextHead - head.size()));
+    return 0;
+  }
+  if (r_.responseBytes_.size() + size > kMaxTextBody) return ERROR_NOT_ENOUGH_MEMORY;
+  r_.responseBytes_.append(data, size);
+  scanner_.Feed(std::string_view(data, size));
+  return 0;
 }

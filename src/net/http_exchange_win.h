@@ -53,9 +53,10 @@ class HttpExchange {
 
   static std::wstring QueryText(HINTERNET request, DWORD what);
 
-  // Reads the body into memory or the file, reporting progress before each read and once at the end.
+  // Reads the body into memory or the file, reporting progress at the start, per block and at the end.
   // A connection that breaks, or ends before the announced length, is no complete response.
   Outcome ReadBody(HINTERNET request, uint64_t base, std::optional<uint64_t> announced);
+  DWORD Consume(const char* data, DWORD size, uint64_t base, std::string& head);
 
   HttpRequest& r_;
   const std::wstring& verb_;

@@ -194,6 +194,16 @@ class FileTest(unittest.TestCase):
                 self.assertEqual(result["progress_last"], 100)
                 self.assertTrue(result["progress_monotonic"])
 
+    def test_slow_window_loses_no_byte(self):
+        # Each report takes a while: the reads run ahead until every buffer is full and then wait.
+        for name, extra in (("k0", ""), ("k1", "&ranges=1&drop_at=1500000&drop_times=1")):
+            with self.subTest(name=name):
+                servers.good.reset()
+                result = self.fetch(f"/blob/{name}?size={self.SIZE}{extra}", f"{name}.bin", "--progress-sleep-ms", "20")
+                self.assertTrue(result["ok"], result)
+                self.assert_exact(f"{name}.bin", self.SIZE)
+                self.assertTrue(result["progress_monotonic"])
+
     def test_empty_body_is_no_download(self):
         result = self.fetch("/empty", "empty.bin")
         self.assertFalse(result["ok"], result)
