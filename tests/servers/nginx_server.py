@@ -95,8 +95,22 @@ class NginxServer:
                           "uri": uri})
         return found
 
-    def clear_log(self):
+    def forget_requests(self, timeout=30):
+        """Clears the log once every request so far is in it: nginx logs a request that the client gave
+        up only when it notices, which may be after the client has ended."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if not self._open_connections():
+                break
+            time.sleep(0.1)
         (self.dir / "access.log").write_text("")
+
+    def _open_connections(self):
+        """Established connections to the server's port (from /proc, this network namespace's view)."""
+        local = f":{self.port:04X}"
+        with open("/proc/net/tcp") as table:
+            return [row for row in table.read().splitlines()[1:]
+                    if row.split()[1].endswith(local) and row.split()[3] == "01"]
 
     def stop(self):
         if self.proc and self.proc.poll() is None:

@@ -68,7 +68,7 @@ class ClientResumeTest(unittest.TestCase):
         part = self.folder / (name + ".part")
         self.assertTrue(part.exists() and 0 < part.stat().st_size, "the interrupted download left a part")
         self.assertIn("\nvalidator \"", (self.folder / (name + ".part.info")).read_text())
-        self.server.clear_log()
+        self.server.forget_requests()
         return part.stat().st_size
 
     def test_interrupted_download_continues_with_the_same_file_only(self):
@@ -133,7 +133,7 @@ class PackageResumeTest(unittest.TestCase):
         self.assertEqual(result["installState"], 11, result)
         part = pathlib.Path(str(self.local_file()) + ".part")
         self.assertTrue(part.exists() and part.stat().st_size > 0)
-        self.server.clear_log()
+        self.server.forget_requests()
         bed_.reset(keep_packages=True)
         return part
 
