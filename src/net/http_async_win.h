@@ -93,6 +93,8 @@ class CancelSignal {
   DWORD Error() const { return error_; }
   HANDLE Event() const { return event_.Get(); }
   bool Fired() const { return event_ && ::WaitForSingleObject(event_.Get(), 0) == WAIT_OBJECT_0; }
+  // As Fired, without a call into the kernel.
+  bool Requested() const { return cancellation_ != nullptr && cancellation_->IsCancelled(); }
 
  private:
   HttpCancellation* cancellation_;

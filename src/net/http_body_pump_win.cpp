@@ -19,8 +19,6 @@ class Locked {
 }  // namespace
 
 DWORD BodyPump::Prepare() {
-  wake_.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-  if (!wake_) return ::GetLastError();
   for (Block& block : blocks_) {
     block.data.reset(new (std::nothrow) char[kBlockSize]);
     if (!block.data) return ERROR_NOT_ENOUGH_MEMORY;
@@ -120,18 +118,21 @@ void BodyPump::HandOverLocked() {
   // With every block handed over there is no block filling (the index names a full one).
   if (handedOver_ - released_ == kBlocks || blocks_[handedOver_ % kBlocks].size == 0) return;
   ++handedOver_;
-  ::SetEvent(wake_.Get());
+  ::WakeConditionVariable(&ready_);
 }
 
 void BodyPump::FinishLocked(State state, DWORD error) {
   HandOverLocked();
   state_ = state;
   error_ = error;
-  ::SetEvent(wake_.Get());
+  ::WakeConditionVariable(&ready_);
 }
 
-BodyPump::Ready BodyPump::TakeReady() {
+BodyPump::Ready BodyPump::WaitReady(DWORD timeoutMs) {
   Locked locked(lock_);
+  if (released_ == handedOver_ && state_ == State::Reading) {
+    ::SleepConditionVariableSRW(&ready_, &lock_, timeoutMs, 0);
+  }
   Ready ready;
   if (released_ < handedOver_) {
     const Block& block = blocks_[released_ % kBlocks];

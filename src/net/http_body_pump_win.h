@@ -6,7 +6,8 @@
 // is taken up by a loop, not by recursion. Only what is there is read, never more: asked for more, WinHTTP
 // may hold the call until the buffer is full, and the bytes that came before a stall would then be lost
 // to a cancel. The reads coalesce into blocks of at least kHandOver bytes (or what came within
-// kHandOverMs), which the waiting thread writes while the next block fills.
+// kHandOverMs), which the waiting thread writes while the next block fills. Handing a block over costs
+// no kernel object: the waiting thread sleeps on a condition variable.
 #pragma once
 
 #include <windows.h>
@@ -17,11 +18,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "util/scoped_handle_win.h"
-
 class BodyPump {
  public:
-  static constexpr DWORD kHandOver = 64 * 1024;
+  static constexpr DWORD kHandOver = 256 * 1024;
   static constexpr ULONGLONG kHandOverMs = 100;
   static constexpr DWORD kMaxRead = 64 * 1024;
 
@@ -29,7 +28,7 @@ class BodyPump {
   BodyPump(const BodyPump&) = delete;
   BodyPump& operator=(const BodyPump&) = delete;
 
-  // Allocates the blocks and the wake event; returns the system error or 0.
+  // Allocates the blocks; returns the system error or 0.
   DWORD Prepare();
   // Starts reading the body of request; the calling thread may run the first reads itself. From here
   // on the request's read completions belong to the pump.
@@ -38,22 +37,20 @@ class BodyPump {
   // A completion of the request, from the status callback.
   void OnCompletion(DWORD status, DWORD error, DWORD bytes);
 
-  // Signalled when a block is handed over or the body has ended.
-  HANDLE Wake() const { return wake_.Get(); }
-
   enum class State { Reading, Ended, Failed };
   struct Ready {
     const char* data = nullptr;  // the oldest block handed over; nullptr when none is
     DWORD size = 0;
-    State state = State::Reading;  // as it was when no block was ready
+    State state = State::Reading;  // Reading: the wait ran out first
     DWORD error = 0;               // Failed: the error
     bool issueFailed = false;      // Failed: a call was refused rather than completed with an error
   };
-  Ready TakeReady();
-  void Release();  // done with the block TakeReady gave
+  // Waits up to timeoutMs for a block or the end of the body.
+  Ready WaitReady(DWORD timeoutMs);
+  void Release();  // done with the block WaitReady gave
 
   // No call is issued any more, and the bytes already read into the block being filled are handed
-  // over: TakeReady gives all that arrived.
+  // over: WaitReady gives all that arrived.
   void Stop();
 
  private:
@@ -71,8 +68,8 @@ class BodyPump {
   void Drive();
 
   SRWLOCK lock_ = SRWLOCK_INIT;
-  CONDITION_VARIABLE idle_ = CONDITION_VARIABLE_INIT;
-  ScopedHandle wake_;
+  CONDITION_VARIABLE idle_ = CONDITION_VARIABLE_INIT;   // no call is being issued
+  CONDITION_VARIABLE ready_ = CONDITION_VARIABLE_INIT;  // a block was handed over or the body ended
   std::array<Block, kBlocks> blocks_;
   HINTERNET request_ = nullptr;
   std::atomic<bool> active_{false};

@@ -18,6 +18,8 @@ static_assert(!ORVO_INSECURE_TLS || kIgnoredCertificateErrors == 0x3100);
 
 // Text responses are held in memory whole; a server cannot make this 32-bit process run out of it.
 constexpr uint64_t kMaxTextBody = 64u << 20;
+// How often a body that has stalled looks for a cancel.
+constexpr DWORD kCancelPollMs = 100;
 // How much of a file download's body is kept for ResponseText (an error page, usually).
 constexpr size_t kFileTextHead = 4096;
 
@@ -186,10 +188,19 @@ HttpExchange::Outcome HttpExchange::ReadBody(HINTERNET request, uint64_t base, s
   r_.bodyLength_ = base;
   r_.ReportProgress(base);
   pump.Start(request);
-  const HANDLE handles[2] = {pump.Wake(), cancel_.Event()};
-  const DWORD count = handles[1] != nullptr ? 2 : 1;
   for (;;) {
-    const BodyPump::Ready ready = pump.TakeReady();
+    if (cancel_.Requested()) {
+      // What arrived before the cancel goes to the file all the same: a later run resumes from it.
+      pump.Stop();
+      for (BodyPump::Ready rest = pump.WaitReady(0); rest.data != nullptr; rest = pump.WaitReady(0)) {
+        if (Consume(rest.data, rest.size, base, head) != 0) break;
+        pump.Release();
+        received += rest.size;
+      }
+      r_.bodyLength_ = base + received;
+      return Fail(kHttpErrorCancelled, Outcome::Stop);
+    }
+    const BodyPump::Ready ready = pump.WaitReady(kCancelPollMs);
     if (ready.data != nullptr) {
       if (DWORD e = Consume(ready.data, ready.size, base, head)) return Fail(e, Outcome::Stop);
       pump.Release();
@@ -202,19 +213,6 @@ HttpExchange::Outcome HttpExchange::ReadBody(HINTERNET request, uint64_t base, s
     if (ready.state == BodyPump::State::Failed) {
       return Fail(ready.error, ready.issueFailed ? Outcome::Retry : RetryUnlessCancelled(ready.error));
     }
-    const DWORD wait = ::WaitForMultipleObjects(count, handles, FALSE, INFINITE);
-    if (wait == WAIT_OBJECT_0 + 1) {
-      // What arrived before the cancel goes to the file all the same: a later run resumes from it.
-      pump.Stop();
-      for (BodyPump::Ready rest = pump.TakeReady(); rest.data != nullptr; rest = pump.TakeReady()) {
-        if (Consume(rest.data, rest.size, base, head) != 0) break;
-        pump.Release();
-        received += rest.size;
-      }
-      r_.bodyLength_ = base + received;
-      return Fail(kHttpErrorCancelled, Outcome::Stop);
-    }
-    if (wait != WAIT_OBJECT_0) return Fail(::GetLastError(), Outcome::Retry);
   }
   r_.bodyLength_ = base + received;
   r_.ReportProgress(base + received);
