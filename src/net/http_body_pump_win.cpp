@@ -39,6 +39,7 @@ void BodyPump::OnCompletion(DWORD status, DWORD error, DWORD bytes) {
     lastStatus_ = status;
     lastError_ = error;
     lastBytes_ = bytes;
+    reading_ = false;
     if (issuing_) {
       pending_ = true;
       return;
@@ -60,14 +61,16 @@ void BodyPump::Drive() {
       if (op == Op::None) return;
       issuing_ = true;
       pending_ = false;
+      reading_ = op == Op::Read;
     }
     const BOOL issued = op == Op::Query ? ::WinHttpQueryDataAvailable(request_, nullptr)
                                         : ::WinHttpReadData(request_, target, length, nullptr);
     const DWORD error = issued ? 0 : ::GetLastError();
     Locked locked(lock_);
     issuing_ = false;
-    ::WakeAllConditionVariable(&idle_);
+    if (stopped_) ::WakeAllConditionVariable(&idle_);
     if (!issued) {
+      reading_ = false;
       issueFailed_ = true;
       FinishLocked(State::Failed, error != 0 ? error : ERROR_WINHTTP_INTERNAL_ERROR);
       return;
@@ -132,6 +135,12 @@ BodyPump::Ready BodyPump::WaitReady(DWORD timeoutMs) {
   Locked locked(lock_);
   if (released_ == handedOver_ && state_ == State::Reading) {
     ::SleepConditionVariableSRW(&ready_, &lock_, timeoutMs, 0);
+    // Nothing came for a while: what the filling block holds goes over unless a read still writes to it
+    // (which ends at once: it asked only for what was there).
+    if (released_ == handedOver_ && state_ == State::Reading && !reading_ &&
+        blocks_[handedOver_ % kBlocks].size > 0 && ::GetTickCount64() - fillStart_ >= kHandOverMs) {
+      HandOverLocked();
+    }
   }
   Ready ready;
   if (released_ < handedOver_) {

@@ -6,7 +6,7 @@
 // is taken up by a loop, not by recursion. Only what is there is read, never more: asked for more, WinHTTP
 // may hold the call until the buffer is full, and the bytes that came before a stall would then be lost
 // to a cancel. The reads coalesce into blocks of at least kHandOver bytes (or what came within
-// kHandOverMs), which the waiting thread writes while the next block fills. Handing a block over costs
+// kHandOverMs, also when the body stalls), which the waiting thread writes while the next block fills. Handing a block over costs
 // no kernel object: the waiting thread sleeps on a condition variable.
 #pragma once
 
@@ -45,7 +45,8 @@ class BodyPump {
     DWORD error = 0;               // Failed: the error
     bool issueFailed = false;      // Failed: a call was refused rather than completed with an error
   };
-  // Waits up to timeoutMs for a block or the end of the body.
+  // Waits up to timeoutMs for a block or the end of the body. A body that has stalled for kHandOverMs
+  // still gives the bytes that came before (the window shows them, the file holds them).
   Ready WaitReady(DWORD timeoutMs);
   void Release();  // done with the block WaitReady gave
 
@@ -82,6 +83,7 @@ class BodyPump {
   DWORD lastBytes_ = 0;
   bool pending_ = false;  // a completion came while its call was being issued: the issuer acts on it
   bool issuing_ = false;
+  bool reading_ = false;  // a read into the filling block is under way
   bool parked_ = false;   // every block is full: reading goes on when the reader releases one
   bool stopped_ = false;
   State state_ = State::Reading;
