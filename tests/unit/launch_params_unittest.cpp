@@ -34,7 +34,7 @@ TEST(LaunchParamsTest, EveryKeyReachesItsField) {
   EXPECT_TRUE(p.createMarketIcon);
   EXPECT_FALSE(p.installMarket);
   EXPECT_TRUE(p.installUI && p.installRootfs && p.installVDI && p.installVDI71 && p.installVmbox);
-  EXPECT_EQ(p.gameName, "Tale: Realm/Two");  // UTF-8 bytes kept as they are
+  EXPECT_EQ(p.gameName, "\xE7\x8E\x8B\xE8\x80\x85");  // UTF-8 bytes kept as they are
   EXPECT_EQ(p.title, "T i");
 }
 
