@@ -110,7 +110,8 @@ class LeavingTest(bed.InstallerCase):
                 bed.reset()
                 run = self.start("GuiOddName", silentMode=1, gameName=name)
                 self.assertEqual(run.wait(180), 0)
-                market = bed.records("mercato")
+                # The market is started without waiting for it: its record may follow the installer's end.
+                market = winebed.wait_until(lambda: bed.records("mercato"), timeout=30) or []
                 self.assertEqual(len(market), 1, market)
                 self.assertEqual(market[0]["args"],
                                  f" -pkg com.riverlet.game -apksupplyid 1000 -displayname {name} ")
