@@ -72,6 +72,10 @@ class SkinWindow {
   virtual void Notify(Notification& notification);
   // Offered every message of the modal loops before it is translated; true swallows it.
   virtual bool PreTranslateMessage(MSG* message);
+  // Asked when something other than Close() tells the window to close (Alt+F4, the system menu or the
+  // taskbar's "Close", another program's WM_CLOSE). True closes it now with result 0; false keeps it,
+  // and the window may call Close() itself later.
+  virtual bool OnCloseRequest();
 
   // --- set-up before Create ---
   void SetSkinFile(std::wstring fileName) { skinFile_ = std::move(fileName); }
@@ -133,6 +137,7 @@ class SkinWindow {
   void KillAllTimers();
 
   std::atomic<HWND> hwnd_{nullptr};  // read by Close from other threads
+  std::atomic<bool> closeRequested_{false};  // set by Close: its WM_CLOSE is not asked about
   std::wstring skinFile_;
   std::unique_ptr<Control> root_;
   Size size_;
