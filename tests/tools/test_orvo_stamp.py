@@ -145,6 +145,9 @@ class StampToolTest(unittest.TestCase):
             ('"pkgName" must be a plain file name', [pe, "pkgName=..\\..\\Windows"]),
             ('"gameName" must be a plain file name', [pe, "gameName=a/b"]),
             ('"area" given twice', [pe, "area=a", "area=b"]),
+            # Arguments are raw bytes; "\udcff" reaches the tool as the lone byte 0xFF.
+            ('"title" must be UTF-8 text', [pe, "title=\udcff"]),
+            ('"pkgName" must be UTF-8 text', [pe, "pkgName=gam\udcad.apk"]),
             ("expected key=value", [pe, "supplyid"]),
         ]
         for expected, args in cases:
