@@ -67,7 +67,8 @@ class InstallPipeline : public InstallSteps {
  private:
   PipelineSettings Settings() const { return settings_(); }
   void ThrowIfStopRequested() const;
-  bool DownloadOne(ComponentItem& item, const std::wstring& tempPath);
+  // wholeAgain: the second fetch after a continued download failed the MD5 check.
+  bool DownloadOne(ComponentItem& item, const std::wstring& tempPath, bool wholeAgain = false);
   bool InstallOne(const ComponentItem& item, const PipelineSettings& settings);
   void PostProgress(double percent, uint32_t sample);
 
