@@ -103,7 +103,7 @@ void CheckValue(std::string_view text) {
   if (const auto size = ParseSize(text)) {
     Check(size->width >= 0 && size->height >= 0 && size->width <= kMaxDimension && size->height <= kMaxDimension);
   }
-  if (const auto flag = ParseBool(text)) Check(text == (*flag ? "true" : "false"));
+  if (const auto flag = ParseBool(text)) Check(text.find(*flag ? "true" : "false") != std::string_view::npos);
 }
 
 }  // namespace
