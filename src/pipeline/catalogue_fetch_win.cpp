@@ -4,7 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "net/http_client.h"
 #include "pipeline/catalogue.h"
 #include "pipeline/install_pipeline_win.h"
@@ -18,7 +19,7 @@ namespace {
 bool Received(const HttpResult& result) { return result.ok && result.status < 400 && !result.body.empty(); }
 
 void LogFailedAddress(const std::string& url, const HttpResult& result) {
-  RUN_LOG(LogLevel::Error, "ComponentXml") << L"download component file use " << Utf8ToWide(url)
+  RUN_LOG(LogLevel::Error, log_module::kCatalogue) << L"download component file use " << Utf8ToWide(url)
                                            << L" failed. http code: " << result.status
                                            << L" error code: " << static_cast<unsigned>(result.error);
 }
@@ -55,7 +56,7 @@ std::wstring InstallPipeline::DownloadComponentXml() {
 
   wchar_t file[MAX_PATH] = {};
   if (::GetTempFileNameW(folder.c_str(), L"", 0, file) == 0) {
-    RUN_LOG(LogLevel::Error, "ComponentXml") << L"get temp file failed. Error code: " << ::GetLastError();
+    RUN_LOG(LogLevel::Error, log_module::kCatalogue) << L"get temp file failed. Error code: " << ::GetLastError();
     state_.SetErrorCode(install_error::kCatalogueTempFile);
     return std::wstring();
   }
@@ -80,13 +81,13 @@ std::wstring InstallPipeline::DownloadComponentXml() {
     DWORD written = 0;
     ::WriteFile(out.Get(), result.body.data(), static_cast<DWORD>(result.body.size()), &written, nullptr);
   }
-  RUN_LOG(LogLevel::Info, "ComponentXml") << L"download component xml success. file path: " << file;
+  RUN_LOG(LogLevel::Info, log_module::kCatalogue) << L"download component xml success. file path: " << file;
   return file;
 }
 
 bool InstallPipeline::ParseComponentXml(const std::wstring& path) {
   if (path.empty()) {
-    RUN_LOG(LogLevel::Error, "Component") << L"xml path is null!";
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << L"xml path is null!";
     state_.SetErrorCode(install_error::kCommon);
     return false;
   }
@@ -101,7 +102,7 @@ bool InstallPipeline::ParseComponentXml(const std::wstring& path) {
     throw;
   }
   if (!loaded) {
-    RUN_LOG(LogLevel::Error, "Component") << L"load component xml failed.";
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << L"load component xml failed.";
     state_.SetErrorCode(install_error::kCatalogueParse);
     return false;
   }

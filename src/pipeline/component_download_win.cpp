@@ -3,13 +3,14 @@
 
 #include <chrono>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "net/http_client.h"
 #include "net/http_text.h"
 #include "pipeline/install_pipeline_win.h"
 #include "pipeline/install_rules.h"
 #include "report/report_events.h"
-#include "util/md5.h"
+#include "util/md5_file_win.h"
 #include "util/paths.h"
 
 namespace {
@@ -20,9 +21,12 @@ uint64_t NowMs() {
                                    .count());
 }
 
-bool IsFile(const std::wstring& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+// The digest of a package on disk; a file that cannot be read has none, and says why in the log.
+std::wstring LocalFileMd5(const std::wstring& path) {
+  DigestFailure failure;
+  const std::wstring digest = GetFileHexMd5(path, &failure);
+  if (digest.empty()) RUN_LOG(LogLevel::Error, log_module::kComponent) << failure.step << L" failed. error code: " << failure.error;
+  return digest;
 }
 
 uint64_t Value(int32_t number) { return static_cast<uint64_t>(static_cast<int64_t>(number)); }
@@ -49,9 +53,9 @@ bool InstallPipeline::DownloadOne(ComponentItem& item, const std::wstring& tempP
   const std::wstring localFile = item.downloadFolder + item.name;
 
   // A package left by an earlier run is reused when it is still the catalogue's.
-  if (::GetFileAttributesW(localFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    if (IsFile(localFile) && Md5Matches(GetFileHexMd5(localFile), item.hash)) {
-      RUN_LOG(LogLevel::Info, "Component") << item.name << L" is existed. path: " << localFile;
+  if (PathExists(localFile)) {
+    if (IsFile(localFile) && Md5Matches(LocalFileMd5(localFile), item.hash)) {
+      RUN_LOG(LogLevel::Info, log_module::kComponent) << item.name << L" is existed. path: " << localFile;
       item.localFile = localFile;
       return true;
     }
@@ -64,7 +68,7 @@ bool InstallPipeline::DownloadOne(ComponentItem& item, const std::wstring& tempP
     speedSamples_.Clear();
   });
   host_.Report(report_event::kDownloadStart, 0, Value(item.id), 0, 0);
-  RUN_LOG(LogLevel::Info, "Component") << L"start download component name: " << item.name << L" url:[" << item.url
+  RUN_LOG(LogLevel::Info, log_module::kComponent) << L"start download component name: " << item.name << L" url:[" << item.url
                                        << L"] localPath:[" << localFile << L"]";
 
   // Each progress report carries the speed measured since the previous one.
@@ -84,7 +88,7 @@ bool InstallPipeline::DownloadOne(ComponentItem& item, const std::wstring& tempP
 
   if (!result.ok) {
     ThrowIfStopRequested();
-    RUN_LOG(LogLevel::Error, "Component") << L"download component: " << item.name << L" failed. error code: "
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << L"download component: " << item.name << L" failed. error code: "
                                           << static_cast<unsigned>(result.error) << L" http status: " << result.status;
     state_.SetErrorCode(install_error::kPackageDownload);
     host_.Report(report_event::kDownloadFailed, install_error::kPackageDownload, Value(item.id), Value(result.status),
@@ -92,15 +96,15 @@ bool InstallPipeline::DownloadOne(ComponentItem& item, const std::wstring& tempP
     return false;
   }
   host_.Report(report_event::kDownloadDone, 0, Value(item.id), 0, 0);
-  RUN_LOG(LogLevel::Info, "Component") << L"download component name:" << item.name << L" success localPath:["
+  RUN_LOG(LogLevel::Info, log_module::kComponent) << L"download component name:" << item.name << L" success localPath:["
                                        << localFile << L"]";
   // After the progress tasks of this package, so the mean covers all of its samples.
   host_.PostToUi([this] { RecordDownloadAverageSpeed(); });
 
-  const std::wstring md5 = GetFileHexMd5(localFile);
-  RUN_LOG(LogLevel::Info, "Component") << L"local component file " << item.name << L" md5: " << md5;
+  const std::wstring md5 = LocalFileMd5(localFile);
+  RUN_LOG(LogLevel::Info, log_module::kComponent) << L"local component file " << item.name << L" md5: " << md5;
   if (!Md5Matches(md5, item.hash)) {
-    RUN_LOG(LogLevel::Error, "Component") << L"local component file md5 check failed. local md5: " << md5
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << L"local component file md5 check failed. local md5: " << md5
                                           << L" server md5: " << item.hash;
     state_.SetErrorCode(install_error::kPackageHash);
     host_.Report(report_event::kDownloadFailed, install_error::kPackageHash, Value(item.id), Value(result.status), 0);

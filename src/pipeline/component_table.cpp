@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 
 namespace {
 
@@ -54,11 +55,11 @@ InstallList SelectInstallItems(const InstallSwitches& switches, const ChannelIte
       list.push_back(fromChannel->second);
     } else {
       if (catalogue->find(kind.id) == catalogue->end()) {
-        RUN_LOG(LogLevel::Warn, "Component") << L"component id[" << kind.id << L"] is not in the catalogue.";
+        RUN_LOG(LogLevel::Warn, log_module::kComponent) << L"component id[" << kind.id << L"] is not in the catalogue.";
       }
       list.push_back((*catalogue)[kind.id]);
     }
-    RUN_LOG(LogLevel::Info, "Component") << L"need install component id[" << kind.id << L"]";
+    RUN_LOG(LogLevel::Info, log_module::kComponent) << L"need install component id[" << kind.id << L"]";
   }
   return list;
 }

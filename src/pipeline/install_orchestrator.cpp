@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "report/report_events.h"
 
 namespace {
@@ -74,18 +75,18 @@ void RunInstall(InstallSteps& steps, InstallRunState& state, PipelineHost& host)
     // The window asked the run to end because it is closing: no error page, no failure events.
     state.SetInstallState(install_state::kStopped);
     state.SetStopReason(stopped.what());
-    RUN_LOG(LogLevel::Warn, "Component") << stopped.what();
+    RUN_LOG(LogLevel::Warn, log_module::kComponent) << stopped.what();
     return;
   } catch (const std::logic_error& stop) {
     state.SetInstallState(install_state::kStopped);
     state.SetStopReason(stop.what());
-    RUN_LOG(LogLevel::Error, "Component") << stop.what();
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << stop.what();
     // A run that stops must never show the success text: a step that failed without naming its error
     // counts as an unknown error.
     if (state.errorCode() == install_error::kNone) state.SetErrorCode(install_error::kCommon);
   } catch (...) {
     state.SetErrorCode(install_error::kCommon);
-    RUN_LOG(LogLevel::Error, "component") << "unknown exception occurred at installing progress.";
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << "unknown exception occurred at installing progress.";
   }
   host.ShowError();
 }

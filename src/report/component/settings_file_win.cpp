@@ -4,34 +4,13 @@
 
 #include <vector>
 
+#include "util/paths.h"
+#include "util/scoped_handle_win.h"
+
 namespace dr {
 namespace {
 
 constexpr DWORD kMaxSettingsSize = 1 << 20;
-
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE h) : h_(h) {}
-  ~FileHandle() {
-    if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  HANDLE get() const { return h_; }
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE h_;
-};
-
-// Creates every missing folder of `folder` (which ends in a backslash).
-bool CreateFolders(const std::wstring& folder) {
-  for (size_t pos = folder.find(L'\\', 3); pos != std::wstring::npos; pos = folder.find(L'\\', pos + 1)) {
-    const std::wstring part = folder.substr(0, pos);
-    if (!::CreateDirectoryW(part.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -50,14 +29,14 @@ std::wstring SettingsFilePath() {
 
 std::optional<std::string> ReadSettingsFile(const std::wstring& path) {
   if (path.empty()) return std::nullopt;
-  FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return std::nullopt;
+  ScopedFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) return std::nullopt;
   LARGE_INTEGER size;
-  if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart > kMaxSettingsSize) return std::nullopt;
+  if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart > kMaxSettingsSize) return std::nullopt;
   std::string text(static_cast<size_t>(size.QuadPart), '\0');
   DWORD read = 0;
-  if (!text.empty() && !::ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) {
+  if (!text.empty() && !::ReadFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) {
     return std::nullopt;
   }
   text.resize(read);
@@ -67,12 +46,12 @@ std::optional<std::string> ReadSettingsFile(const std::wstring& path) {
 bool WriteSettingsFile(const std::wstring& path, const std::string& text) {
   if (path.empty()) return false;
   const size_t slash = path.find_last_of(L'\\');
-  if (slash == std::wstring::npos || !CreateFolders(path.substr(0, slash + 1))) return false;
-  FileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
-  if (!file.valid()) return false;
+  if (slash == std::wstring::npos || !CreateFolderIfMissing(path.substr(0, slash))) return false;
+  ScopedFileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr));
+  if (!file.Valid()) return false;
   DWORD written = 0;
-  return ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+  return ::WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
          written == text.size();
 }
 

@@ -3,7 +3,8 @@
 
 #include <cstdio>
 
-#include "app/log/run_log_platform.h"
+#include "log/run_log_platform.h"
+#include "util/paths.h"
 
 uint32_t LogThreadId() { return ::GetCurrentThreadId(); }
 
@@ -37,19 +38,13 @@ std::wstring LogProgramFile() {
   }
 }
 
-bool CreateLogFolder(const std::wstring& folder) {
-  ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-  const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
+bool CreateLogFolder(const std::wstring& folder) { return CreateFolderIfMissing(folder); }
 
 FILE* OpenLogFile(const std::wstring& path, bool truncate) {
   return ::_wfopen(path.c_str(), truncate ? L"wt" : L"at");
 }
 
-bool LogFileExists(const std::wstring& path) {
-  return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool LogFileExists(const std::wstring& path) { return PathExists(path); }
 
 bool DeleteLogFile(const std::wstring& path) { return ::DeleteFileW(path.c_str()) != FALSE; }
 
