@@ -13,11 +13,13 @@
 #include "util/drives.h"
 #include "util/paths.h"
 #include "util/reg_key.h"
+#include "util/secure_files_win.h"
 #include "util/text_convert.h"
 
 namespace {
 
 constexpr DWORD kTextCapacity = 260;
+constexpr wchar_t kSharedTempFolder[] = L"Temp\\";
 constexpr wchar_t kDefaultTempFolder[] = L"Temp\\SollumDownload\\Component\\";
 constexpr wchar_t kInstallFolder[] = L"Program Files\\SollumAssistant\\";
 
@@ -58,9 +60,20 @@ void GlobalConfig::InitTempPath() {
     RUN_LOG(LogLevel::Warn, log_module::kConfig) << L"TempPath" << L" reg value read failed. error code: " << result;
   }
 
+  // Packages are checked and run from here as administrator: a network share or a device path is not a
+  // place whose contents this machine controls.
+  if (IsFolder(tempPath_) && !IsLocalFixedFolder(tempPath_)) {
+    RUN_LOG(LogLevel::Warn, log_module::kConfig) << L"TempPath " << tempPath_
+                                                 << L" is not on a local fixed drive. error code: "
+                                                 << static_cast<unsigned>(ERROR_BAD_PATHNAME);
+    tempPath_.clear();
+  }
   if (!IsFolder(tempPath_)) {
     tempPath_ = installDrive_ + kDefaultTempFolder;
-    if (!IsFolder(tempPath_) && !CreateFolderIfMissing(tempPath_)) {
+    // "Temp" is a shared folder and keeps the drive's own security; the program's folders below it get
+    // the protected one.
+    CreateFolderIfMissing(installDrive_ + kSharedTempFolder);
+    if (!IsFolder(tempPath_) && !CreateProtectedFolderIfMissing(tempPath_)) {
       // The run goes on: the downloads report their own failure, and the next run tries again.
       const DWORD error = ::GetLastError();
       RUN_LOG(LogLevel::Error, log_module::kConfig) << L"create " << tempPath_ << L" failed. error code: " << error;

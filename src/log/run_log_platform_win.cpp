@@ -5,6 +5,7 @@
 
 #include "log/run_log_platform.h"
 #include "util/paths.h"
+#include "util/secure_files_win.h"
 
 uint32_t LogThreadId() { return ::GetCurrentThreadId(); }
 
@@ -38,9 +39,29 @@ std::wstring LogProgramFile() {
   }
 }
 
-bool CreateLogFolder(const std::wstring& folder) { return CreateFolderIfMissing(folder); }
+namespace {
+
+// The log lives in the user's temporary folder, which the user controls; the program runs as
+// administrator. A link anywhere on the way would turn the log's writes into an administrator's writes
+// wherever it points, so the log is not written then. The log cannot report on itself: the refusal
+// goes to the debugger output.
+bool LinkOnTheWay(const std::wstring& path) {
+  const std::wstring link = FindLinkBeforeWrite(path);
+  if (link.empty()) return false;
+  const std::wstring line = L"[Error][RunLog] write " + path + L" skipped: " + link + L" is a link. error code: " +
+                            std::to_wstring(ERROR_CANT_ACCESS_FILE) + L"\n";
+  ::OutputDebugStringW(line.c_str());
+  return true;
+}
+
+}  // namespace
+
+bool CreateLogFolder(const std::wstring& folder) {
+  return !LinkOnTheWay(folder) && CreateFolderIfMissing(folder);
+}
 
 FILE* OpenLogFile(const std::wstring& path, bool truncate) {
+  if (LinkOnTheWay(path)) return nullptr;
   return ::_wfopen(path.c_str(), truncate ? L"wt" : L"at");
 }
 
@@ -49,5 +70,6 @@ bool LogFileExists(const std::wstring& path) { return PathExists(path); }
 bool DeleteLogFile(const std::wstring& path) { return ::DeleteFileW(path.c_str()) != FALSE; }
 
 bool RenameLogFile(const std::wstring& from, const std::wstring& to) {
+  if (LinkOnTheWay(from) || LinkOnTheWay(to)) return false;
   return ::MoveFileW(from.c_str(), to.c_str()) != FALSE;
 }

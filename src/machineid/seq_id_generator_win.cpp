@@ -16,6 +16,7 @@
 #include "machineid/machine_id.h"
 #include "machineid/machine_profile.h"
 #include "util/scoped_handle_win.h"
+#include "util/secure_files_win.h"
 
 namespace KxMacID {
 namespace {
@@ -53,6 +54,14 @@ bool ProfileFile::Open() {
     return false;
   }
   std::wstring folder = appData;
+  // The profile folder is the user's: a link on the way would make this administrator's write land
+  // wherever it points. No profile for this run then.
+  const std::wstring link = FindLinkBeforeWrite(folder + L"\\Corvane\\Tidewell\\GlobalMgr.db");
+  if (!link.empty()) {
+    RUN_LOG(LogLevel::Error, kLogTag) << L"Open profile skipped: " << link << L" is a link. error code: "
+                                      << static_cast<unsigned long>(ERROR_CANT_ACCESS_FILE);
+    return false;
+  }
   for (const wchar_t* part : {L"\\Corvane", L"\\Tidewell"}) {
     folder += part;
     if (!::CreateDirectoryW(folder.c_str(), nullptr)) {

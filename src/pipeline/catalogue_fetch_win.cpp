@@ -1,4 +1,6 @@
-// Fetching the catalogue into a temporary file and reading it into the component tables.
+// Fetching the catalogue and reading it into the component tables. The catalogue is parsed from the
+// answer held in memory: the temporary file that records it may be changed by any program of the user
+// and is never read back.
 #include <windows.h>
 
 #include <stdexcept>
@@ -11,6 +13,7 @@
 #include "pipeline/install_pipeline_win.h"
 #include "util/paths.h"
 #include "util/scoped_handle_win.h"
+#include "util/secure_files_win.h"
 #include "util/text_convert.h"
 
 namespace {
@@ -24,26 +27,36 @@ void LogFailedAddress(const std::string& url, const HttpResult& result) {
                                            << L" error code: " << static_cast<unsigned>(result.error);
 }
 
-bool ReadWholeFile(const std::wstring& path, std::string* bytes) {
-  ScopedFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart > 64 * 1024 * 1024) return false;
-  bytes->resize(static_cast<size_t>(size.QuadPart));
-  size_t done = 0;
-  while (done < bytes->size()) {
-    DWORD read = 0;
-    if (!::ReadFile(file.Get(), bytes->data() + done, static_cast<DWORD>(bytes->size() - done), &read, nullptr) ||
-        read == 0) {
-      return false;
-    }
-    done += read;
+}  // namespace
+
+void InstallPipeline::WriteCatalogueRecord() {
+  const std::wstring link = FindLinkBeforeWrite(catalogueFile_);
+  if (!link.empty()) {
+    RUN_LOG(LogLevel::Error, log_module::kCatalogue) << L"write " << catalogueFile_ << L" skipped: " << link
+                                             << L" is a link. error code: " << static_cast<unsigned>(ERROR_CANT_ACCESS_FILE);
+    return;
   }
-  return true;
+  // The file GetTempFileName made is opened as it is (never created anew), so a link put in its place
+  // is not followed.
+  ScopedFileHandle out(::CreateFileW(catalogueFile_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  DWORD written = 0;
+  if (!out || !::WriteFile(out.Get(), catalogueText_.data(), static_cast<DWORD>(catalogueText_.size()), &written,
+                           nullptr) ||
+      written != catalogueText_.size()) {
+    RUN_LOG(LogLevel::Error, log_module::kCatalogue) << L"write component xml file " << catalogueFile_
+                                             << L" failed. error code: " << ::GetLastError();
+  }
 }
 
-}  // namespace
+void InstallPipeline::DeleteCatalogueRecord() {
+  if (catalogueFile_.empty()) return;
+  if (!::DeleteFileW(catalogueFile_.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+    RUN_LOG(LogLevel::Warn, log_module::kCatalogue) << L"delete " << catalogueFile_ << L" failed. error code: "
+                                            << ::GetLastError();
+  }
+  catalogueFile_.clear();
+}
 
 std::wstring InstallPipeline::DownloadComponentXml() {
   const PipelineSettings settings = Settings();
@@ -60,6 +73,8 @@ std::wstring InstallPipeline::DownloadComponentXml() {
     state_.SetErrorCode(install_error::kCatalogueTempFile);
     return std::wstring();
   }
+  // Removed when the run ends, whether the catalogue arrives or not.
+  catalogueFile_ = file;
 
   HttpResult result = HttpGetText(settings.catalogueUrl, L"utf-8", cancellation_);
   if (!Received(result)) {
@@ -74,13 +89,8 @@ std::wstring InstallPipeline::DownloadComponentXml() {
     }
   }
 
-  // A failed write leaves an empty file, which the parse then refuses.
-  ScopedFileHandle out(::CreateFileW(file, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (out) {
-    DWORD written = 0;
-    ::WriteFile(out.Get(), result.body.data(), static_cast<DWORD>(result.body.size()), &written, nullptr);
-  }
+  catalogueText_ = std::move(result.body);
+  WriteCatalogueRecord();
   RUN_LOG(LogLevel::Info, log_module::kCatalogue) << L"download component xml success. file path: " << file;
   return file;
 }
@@ -91,10 +101,11 @@ bool InstallPipeline::ParseComponentXml(const std::wstring& path) {
     state_.SetErrorCode(install_error::kCommon);
     return false;
   }
-  std::string xml;
   bool loaded = false;
   try {
-    loaded = ReadWholeFile(path, &xml) && ParseCatalogueText(xml, Settings().supplyId, &catalogueItems_, &channelItems_);
+    // Only the answer this run received is ever parsed.
+    loaded = path == catalogueFile_ &&
+             ParseCatalogueText(catalogueText_, Settings().supplyId, &catalogueItems_, &channelItems_);
   } catch (const std::logic_error&) {
     // A number that does not convert, or a name that would leave its folder: the catalogue is not usable.
     // The run stops with the conversion's own text, and the error page says the catalogue did not parse.

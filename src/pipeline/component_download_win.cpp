@@ -12,6 +12,7 @@
 #include "report/report_events.h"
 #include "util/md5_file_win.h"
 #include "util/paths.h"
+#include "util/secure_files_win.h"
 
 namespace {
 
@@ -21,11 +22,13 @@ uint64_t NowMs() {
                                    .count());
 }
 
-// The digest of a package on disk; a file that cannot be read has none, and says why in the log.
-std::wstring LocalFileMd5(const std::wstring& path) {
+// The digest of a held package; a file that cannot be read has none, and says why in the log.
+std::wstring HeldFileMd5(HANDLE file, const std::wstring& path) {
   DigestFailure failure;
-  const std::wstring digest = GetFileHexMd5(path, &failure);
-  if (digest.empty()) RUN_LOG(LogLevel::Error, log_module::kComponent) << failure.step << L" failed. error code: " << failure.error;
+  const std::wstring digest = GetHandleHexMd5(file, path, &failure);
+  if (digest.empty()) {
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << failure.step << L" failed. error code: " << failure.error;
+  }
   return digest;
 }
 
@@ -39,26 +42,33 @@ void InstallPipeline::PostProgress(double percent, uint32_t sample) {
 
 bool InstallPipeline::DownloadComponent() {
   const std::wstring tempPath = Settings().tempPath;
-  for (ComponentItem& item : installList_) {
+  heldPackages_.clear();
+  heldPackages_.resize(installList_.size());
+  for (size_t i = 0; i < installList_.size(); ++i) {
     ThrowIfStopRequested();
-    if (!DownloadOne(item, tempPath)) return false;
+    if (!DownloadOne(installList_[i], tempPath, &heldPackages_[i])) return false;
   }
   host_.SetInstallProgress(100);
   return true;
 }
 
-bool InstallPipeline::DownloadOne(ComponentItem& item, const std::wstring& tempPath) {
+bool InstallPipeline::DownloadOne(ComponentItem& item, const std::wstring& tempPath, ScopedFileHandle* held) {
   item.downloadFolder = PackageDownloadFolder(tempPath, item);
-  CreateFolderIfMissing(item.downloadFolder);
+  CreateProtectedFolderIfMissing(item.downloadFolder);
   const std::wstring localFile = item.downloadFolder + item.name;
 
-  // A package left by an earlier run is reused when it is still the catalogue's.
+  // A package is hashed through the handle that then holds it until it runs: nobody can write, rename
+  // or delete it between the check and the start. A package left by an earlier run is reused when it
+  // is still the catalogue's.
   if (PathExists(localFile)) {
-    if (IsFile(localFile) && Md5Matches(LocalFileMd5(localFile), item.hash)) {
+    ScopedFileHandle cached = OpenFileToHold(localFile);
+    if (cached && Md5Matches(HeldFileMd5(cached.Get(), localFile), item.hash)) {
       RUN_LOG(LogLevel::Info, log_module::kComponent) << item.name << L" is existed. path: " << localFile;
       item.localFile = localFile;
+      *held = std::move(cached);
       return true;
     }
+    cached.Reset();
     ::DeleteFileW(localFile.c_str());
   }
 
@@ -101,7 +111,13 @@ bool InstallPipeline::DownloadOne(ComponentItem& item, const std::wstring& tempP
   // After the progress tasks of this package, so the mean covers all of its samples.
   host_.PostToUi([this] { RecordDownloadAverageSpeed(); });
 
-  const std::wstring md5 = LocalFileMd5(localFile);
+  ScopedFileHandle downloaded = OpenFileToHold(localFile);
+  std::wstring md5;
+  if (downloaded) {
+    md5 = HeldFileMd5(downloaded.Get(), localFile);
+  } else {
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << L"open " << localFile << L" failed. error code: " << ::GetLastError();
+  }
   RUN_LOG(LogLevel::Info, log_module::kComponent) << L"local component file " << item.name << L" md5: " << md5;
   if (!Md5Matches(md5, item.hash)) {
     RUN_LOG(LogLevel::Error, log_module::kComponent) << L"local component file md5 check failed. local md5: " << md5
@@ -111,5 +127,6 @@ bool InstallPipeline::DownloadOne(ComponentItem& item, const std::wstring& tempP
     return false;
   }
   item.localFile = localFile;
+  *held = std::move(downloaded);
   return true;
 }

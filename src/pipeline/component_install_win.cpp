@@ -5,18 +5,19 @@
 #include "log/run_log.h"
 #include "pipeline/install_pipeline_win.h"
 #include "pipeline/install_rules.h"
+#include "pipeline/package_run_win.h"
 #include "report/report_events.h"
 #include "util/file_ops.h"
 #include "util/paths.h"
 #include "util/reg_key.h"
 #include "util/run_program.h"
+#include "util/secure_files_win.h"
 
 namespace {
 
 uint64_t Value(int32_t number) { return static_cast<uint64_t>(static_cast<int64_t>(number)); }
 
-
-// The package and its installer run with the download folder as their current directory. The folder is
+// The package and its installer run with their run folder as their current directory. The folder is
 // given back on every path, so that a failed install does not keep the process inside it.
 class CurrentDirectoryScope {
  public:
@@ -49,6 +50,16 @@ LONG CreateComponentKey(const std::wstring& path, RegKey* key) {
   return result;
 }
 
+// The folder that receives the run folders: the one holding the download cache, on the same volume, so
+// the packages move in and out without being copied.
+std::wstring RunFolderParent(const std::wstring& tempPath) {
+  std::wstring cache = tempPath;
+  while (cache.size() > 3 && (cache.back() == L'\\' || cache.back() == L'/')) cache.pop_back();
+  const size_t slash = cache.find_last_of(L"\\/");
+  if (slash == std::wstring::npos || slash < 2 || cache.size() <= 3) return tempPath;
+  return cache.substr(0, slash + 1);
+}
+
 }  // namespace
 
 bool InstallPipeline::InstallComponent() {
@@ -64,10 +75,11 @@ bool InstallPipeline::InstallComponent() {
   }
 
   int32_t currentId = -1;
-  for (const ComponentItem& item : installList_) {
+  heldPackages_.resize(installList_.size());
+  for (size_t i = 0; i < installList_.size(); ++i) {
     ThrowIfStopRequested();
-    currentId = item.id;
-    if (!InstallOne(item, settings)) break;
+    currentId = installList_[i].id;
+    if (!InstallOne(installList_[i], settings, &heldPackages_[i])) break;
   }
 
   if (state_.errorCode() != install_error::kNone) {
@@ -79,7 +91,7 @@ bool InstallPipeline::InstallComponent() {
   return true;
 }
 
-bool InstallPipeline::InstallOne(const ComponentItem& item, const PipelineSettings& settings) {
+bool InstallPipeline::InstallOne(const ComponentItem& item, const PipelineSettings& settings, ScopedFileHandle* held) {
   host_.Report(report_event::kInstallStart, 0, Value(item.id), 0, 0);
   const std::wstring switches =
       InstallerSwitchText(item.id, settings.pkgName, settings.silentMode, settings.createMarketIcon);
@@ -95,9 +107,9 @@ bool InstallPipeline::InstallOne(const ComponentItem& item, const PipelineSettin
   const std::wstring installFolder = ComponentInstallFolder(settings.installPath, item);
   key.SetString(L"InstallPath", installFolder.c_str());
   localInfoTable_[item.id].path = installFolder;
-  CreateFolderIfMissing(installFolder);
+  CreateProtectedFolderIfMissing(installFolder);
 
-  CurrentDirectoryScope directory(item.downloadFolder);
+  // A "Setup\" left in the cache by an earlier version goes first; the package no longer unpacks there.
   const std::wstring setupFolder = SetupFolder(item.downloadFolder);
   if (PathExists(setupFolder) && !DeleteFolderTree(setupFolder, nullptr, false)) {
     RUN_LOG(LogLevel::Warn, log_module::kComponent) << L"delete " << setupFolder << L" failed. error code: " << ::GetLastError();
@@ -105,12 +117,25 @@ bool InstallPipeline::InstallOne(const ComponentItem& item, const PipelineSettin
     return false;
   }
 
+  // Declared before the directory scope: the run folder can only go once the process has left it.
+  PackageRun run;
+  if (!run.Prepare(RunFolderParent(settings.tempPath), item.localFile, item.name, held) || !run.HoldForStart()) {
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << L"prepare run folder for " << item.localFile << L" failed. error code: "
+                                          << ::GetLastError();
+    state_.SetErrorCode(install_error::kSetupFolder);
+    return false;
+  }
+  CurrentDirectoryScope directory(run.Folder());
+
   // A package that cannot be started reads as exit code 0; its missing installer stops the step next.
   uint32_t exitCode = 0;
-  ProgramWait wait = RunProgramUntilStopped(item.localFile, L"", true, stopEvent_.Get(), &exitCode);
-  if (wait == ProgramWait::kStopped) throw InstallStopRequested();
+  ProgramWait wait = RunProgramUntilStopped(run.Package(), L"", true, stopEvent_.Get(), &exitCode);
+  if (wait == ProgramWait::kStopped) {
+    run.StopWaitingForFolder();
+    throw InstallStopRequested();
+  }
   if (wait == ProgramWait::kNotStarted) {
-    RUN_LOG(LogLevel::Error, log_module::kComponent) << L"start " << item.localFile << L" failed. error code: " << ::GetLastError();
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << L"start " << run.Package() << L" failed. error code: " << ::GetLastError();
   }
   RUN_LOG(LogLevel::Info, log_module::kComponent) << L"install component " << item.name << L" Result[" << exitCode << L"]";
   if (!PackageSucceeded(exitCode)) {
@@ -118,17 +143,28 @@ bool InstallPipeline::InstallOne(const ComponentItem& item, const PipelineSettin
     return false;
   }
 
-  const std::wstring installer = InstallerPath(item.downloadFolder);
+  const std::wstring installer = InstallerPath(run.Folder());
   if (!PathExists(installer)) {
     RUN_LOG(LogLevel::Error, log_module::kComponent) << installer << L" don't exist!";
     state_.SetErrorCode(install_error::kInstallerMissing);
+    return false;
+  }
+  // Held from here until it has run, shared for reading only: its image can be mapped, not replaced.
+  ScopedFileHandle heldInstaller(::CreateFileW(installer.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!heldInstaller) {
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << L"open " << installer << L" failed. error code: " << ::GetLastError();
+    state_.SetErrorCode(install_error::kInstallerExit);
     return false;
   }
 
   RUN_LOG(LogLevel::Info, log_module::kComponent) << L"install component params: " << switches;
   exitCode = 0;
   wait = RunProgramUntilStopped(installer, switches, true, stopEvent_.Get(), &exitCode);
-  if (wait == ProgramWait::kStopped) throw InstallStopRequested();
+  if (wait == ProgramWait::kStopped) {
+    run.StopWaitingForFolder();
+    throw InstallStopRequested();
+  }
   if (wait == ProgramWait::kNotStarted) {
     // An installer that never ran has installed nothing.
     RUN_LOG(LogLevel::Error, log_module::kComponent) << L"start " << installer << L" failed. error code: " << ::GetLastError();

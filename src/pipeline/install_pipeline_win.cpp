@@ -25,7 +25,12 @@ void InstallPipeline::ThrowIfStopRequested() const {
   if (state_.StopRequested()) throw InstallStopRequested();
 }
 
-void InstallPipeline::DoInstallComponent() { RunInstall(*this, state_, host_); }
+void InstallPipeline::DoInstallComponent() {
+  RunInstall(*this, state_, host_);
+  DeleteCatalogueRecord();
+  // A package that was verified but never ran is not held past the run.
+  heldPackages_.clear();
+}
 
 void InstallPipeline::GetNeedInstallComponentLocalInfo() {
   const PipelineSettings settings = Settings();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pipeline/component_item.h"
 #include "pipeline/component_table.h"
@@ -68,9 +69,11 @@ class InstallPipeline : public InstallSteps {
  private:
   PipelineSettings Settings() const { return settings_(); }
   void ThrowIfStopRequested() const;
-  bool DownloadOne(ComponentItem& item, const std::wstring& tempPath);
-  bool InstallOne(const ComponentItem& item, const PipelineSettings& settings);
+  bool DownloadOne(ComponentItem& item, const std::wstring& tempPath, ScopedFileHandle* held);
+  bool InstallOne(const ComponentItem& item, const PipelineSettings& settings, ScopedFileHandle* held);
   void PostProgress(double percent, uint32_t sample);
+  void WriteCatalogueRecord();
+  void DeleteCatalogueRecord();
 
   PipelineHost& host_;
   PipelineSettingsSource settings_;
@@ -79,6 +82,12 @@ class InstallPipeline : public InstallSteps {
   ChannelItems channelItems_;
   LocalInfoTable localInfoTable_;
   InstallList installList_;
+  // One per item of installList_: the verified package, held from its hash until its run.
+  std::vector<ScopedFileHandle> heldPackages_;
+  // The catalogue as received; the file below "%TEMP%\OrvoDownload\" is a record of it only, removed
+  // when the run ends.
+  std::string catalogueText_;
+  std::wstring catalogueFile_;
   SpeedSamples speedSamples_;
   ScopedHandle stopEvent_;  // set by RequestStop; waited on together with the programs the run starts
   std::shared_ptr<HttpCancellation> cancellation_;

@@ -16,6 +16,7 @@
 #include "util/file_version.h"
 #include "util/md5_file_win.h"
 #include "util/paths.h"
+#include "util/secure_files_win.h"
 
 namespace KxReportMgr {
 namespace {
@@ -47,14 +48,20 @@ bool InitDataReport(const ReportSetup& setup) {
   using namespace KxReportMgr;
   DataReport::Instance().SetReportUrl(setup.reportUrl);
   const std::wstring folder = ComponentFolder();
-  if (!CreateFolderIfMissing(folder)) {
+  // The folder is the user's; a link on the way would make the write below an administrator's write
+  // wherever it points. The component is then not written (an existing copy is still checked on load).
+  const std::wstring link = FindLinkBeforeWrite(folder + L"\\" + kComponentFileName);
+  if (!link.empty()) {
+    RUN_LOG(LogLevel::Error, log_module::kMain) << L"write dr.dll skipped: " << link << L" is a link. error code: "
+                                     << static_cast<unsigned long>(ERROR_CANT_ACCESS_FILE);
+  } else if (!CreateFolderIfMissing(folder)) {
     const DWORD error = ::GetLastError();
     RUN_LOG(LogLevel::Error, log_module::kMain) << L"create folder " << folder << L" failed. error code: " << error;
   }
   // Loaded by its full path: the module search order never gets a say.
   const std::wstring path = FullPath(folder + L"/" + kComponentFileName);
   const std::wstring acceptedDigest = EmbeddedComponentDigest();
-  if (NeedsComponentWrite(path, acceptedDigest)) {
+  if (link.empty() && NeedsComponentWrite(path, acceptedDigest)) {
     RUN_LOG(LogLevel::Info, log_module::kMain) << L"dr.dll md5 is not equal or existed. release dr.dll to: " << path;
     if (!ExtractCustomResource(setup.component, path)) {
       const DWORD error = ::GetLastError();

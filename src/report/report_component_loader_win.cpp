@@ -3,6 +3,7 @@
 #include "log/log_modules.h"
 #include "log/run_log.h"
 #include "util/md5_file_win.h"
+#include "util/secure_files_win.h"
 #include "util/system_library_win.h"
 
 namespace KxReportMgr {
@@ -14,21 +15,6 @@ constexpr unsigned long kErrorInvalidImageHash = 577;
 template <typename Function>
 Function Export(HMODULE module, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
-}
-
-// The digest of what the handle reads from its start.
-std::wstring HeldFileDigest(HANDLE file) {
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file, &size)) return std::wstring();
-  DigestFailure failure;
-  const std::wstring digest =
-      HexMd5OfPieces(static_cast<uint64_t>(size.QuadPart), [file](void* buffer, DWORD wanted, DWORD* read) {
-        return ::ReadFile(file, buffer, wanted, read, nullptr) != FALSE;
-      }, &failure);
-  if (digest.empty() && size.QuadPart > 0) {
-    RUN_LOG(LogLevel::Error, log_module::kMain) << failure.step << L" failed. error code: " << failure.error;
-  }
-  return digest;
 }
 
 }  // namespace
@@ -47,7 +33,11 @@ bool HeldFileComponentLoader::Load(const std::wstring& path, ComponentExports* e
     RUN_LOG(LogLevel::Error, log_module::kMain) << L"open dr.dll " << path << L" failed. error code: " << error;
     return false;
   }
-  const std::wstring digest = HeldFileDigest(file.Get());
+  DigestFailure failure;
+  const std::wstring digest = GetHandleHexMd5(file.Get(), path, &failure);
+  if (digest.empty()) {
+    RUN_LOG(LogLevel::Error, log_module::kMain) << failure.step << L" failed. error code: " << failure.error;
+  }
   if (!SameDigest(digest, acceptedDigest_)) {
     // Not the component this build carries: running its code would run whatever was put there.
     RUN_LOG(LogLevel::Error, log_module::kMain) << L"check dr.dll " << path << L" md5 " << digest << L" failed. error code: "
@@ -59,6 +49,12 @@ bool HeldFileComponentLoader::Load(const std::wstring& path, ComponentExports* e
   ScopedModule module = LoadHeldLibraryNow(path, &error);
   if (!module) {
     RUN_LOG(LogLevel::Error, log_module::kMain) << L"load dr.dll " << path << L" failed. error code: " << error;
+    return false;
+  }
+  // The loader opened the path anew: a link changed in between would have brought in another file.
+  if (!IsModuleOfFile(module.Get(), file.Get())) {
+    RUN_LOG(LogLevel::Error, log_module::kMain) << L"check loaded dr.dll " << path << L" failed. error code: "
+                                                << kErrorInvalidImageHash;
     return false;
   }
   ComponentExports found;

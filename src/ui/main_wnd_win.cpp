@@ -21,6 +21,7 @@
 #include "ui/program_module_win.h"
 #include "util/paths.h"
 #include "util/reg_key.h"
+#include "util/secure_files_win.h"
 #include "util/text_convert.h"
 
 namespace {
@@ -230,7 +231,10 @@ bool CMainWnd::ValidateInstallPath(const std::wstring& path) {
     ShowPathWarning(L"error_invalid_character");
     return false;
   }
-  if (!IsAbsoluteInstallPath(path) || !FitsMaxPath(WithTrailingBackslash(path)) || !CreateFolderIfMissing(path)) {
+  // Programs are later started from here as administrator: a folder made here gets the protected DACL
+  // rather than inheriting what the drive root allows every account.
+  if (!IsAbsoluteInstallPath(path) || !FitsMaxPath(WithTrailingBackslash(path)) ||
+      !CreateProtectedFolderIfMissing(path)) {
     ShowPathWarning(L"error_invalid_path");
     return false;
   }

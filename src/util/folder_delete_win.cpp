@@ -24,6 +24,17 @@ bool DeleteFolderTree(const std::wstring& folder, std::vector<std::wstring>* fai
   std::wstring prefix = folder;
   if (prefix.back() != L'\\' && prefix.back() != L'/') prefix += L'\\';
 
+  // The folder itself may be a link (a junction named "Setup" planted in a download folder): it goes as
+  // a link, and what it points at is never listed, let alone deleted.
+  const DWORD attributes = ::GetFileAttributesW(prefix.substr(0, prefix.size() - 1).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    const std::wstring link = prefix.substr(0, prefix.size() - 1);
+    const bool removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemovePath(link, true, delayUntilReboot)
+                                                                 : RemovePath(link, false, delayUntilReboot);
+    if (!removed && failedFiles) failedFiles->push_back(folder);
+    return removed;
+  }
+
   WIN32_FIND_DATAW entry{};
   ScopedFindHandle listing(::FindFirstFileW((prefix + L"*").c_str(), &entry));
   if (!listing) return false;

@@ -42,10 +42,17 @@ std::wstring GetFileHexMd5(const std::wstring& path, DigestFailure* failure) {
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) return Failed(failure, L"open " + path, ::GetLastError());
 
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file.Get(), &size)) return Failed(failure, L"get " + path + L" file size", ::GetLastError());
+  return GetHandleHexMd5(file.Get(), path, failure);
+}
 
-  return HexMd5OfPieces(static_cast<uint64_t>(size.QuadPart), [&file](void* buffer, DWORD wanted, DWORD* read) {
-    return ::ReadFile(file.Get(), buffer, wanted, read, nullptr) != FALSE;
+std::wstring GetHandleHexMd5(HANDLE file, const std::wstring& path, DigestFailure* failure) {
+  LARGE_INTEGER size{};
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !::GetFileSizeEx(file, &size)) {
+    return Failed(failure, L"get " + path + L" file size", ::GetLastError());
+  }
+  return HexMd5OfPieces(static_cast<uint64_t>(size.QuadPart), [file](void* buffer, DWORD wanted, DWORD* read) {
+    return ::ReadFile(file, buffer, wanted, read, nullptr) != FALSE;
   }, failure);
 }
+

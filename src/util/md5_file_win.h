@@ -24,3 +24,7 @@ std::wstring HexMd5OfPieces(uint64_t size, const Md5PieceReader& read, DigestFai
 
 // Empty text on failure, with `failure` (when given) saying which step failed.
 std::wstring GetFileHexMd5(const std::wstring& path, DigestFailure* failure = nullptr);
+
+// The digest of an open file from its first byte, read through that handle (so what is digested is what
+// the holder of the handle goes on to use). `path` only names the file in the failed step.
+std::wstring GetHandleHexMd5(HANDLE file, const std::wstring& path, DigestFailure* failure = nullptr);

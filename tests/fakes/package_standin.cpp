@@ -1,7 +1,8 @@
 // Stand-in for a component package. Started in its download folder, it unpacks the files it carries
 // ("Setup\Stager.exe", the installer's settings and the component's files) next to itself and exits
 // with the code control.ini gives for its file name (section [package], default 0). Section
-// [package.unpack] set to 0 for its name makes it unpack nothing.
+// [package.unpack] set to 0 for its name makes it unpack nothing; [package.sleep] makes it wait that many
+// ms before it exits.
 //
 // What it carries is appended to the program: entries of (u32 name length, UTF-8 name, u32 data
 // length, data), then any padding, then a 24-byte trailer: "ORVOPKG1", u64 offset and u64 length of
@@ -77,5 +78,6 @@ int wmain() {
   const bool unpack = standin::ControlInt(L"package.unpack", name, 1) != 0;
   record["unpacked"] = unpack && Unpack(CarriedEntries(self), standin::FolderOf(self));
   standin::AppendRecord(record);
+  if (const int sleepMs = standin::ControlInt(L"package.sleep", name, 0)) ::Sleep(static_cast<DWORD>(sleepMs));
   return exitCode;
 }

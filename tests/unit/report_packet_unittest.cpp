@@ -110,6 +110,16 @@ TEST(ReportPacketTest, ResponseBodyAndAddressesAreBoundsChecked) {
   // An address count past the body's end gives no addresses at all.
   EXPECT_TRUE(ParseResponseAddresses(std::vector<uint8_t>{0, 3, 127, 0, 0, 5, 10, 1, 2, 3}).empty());
   EXPECT_TRUE(ParseResponseAddresses(std::vector<uint8_t>{0}).empty());
+
+  // A list of thousands keeps its first entries only.
+  std::vector<uint8_t> many{0x0F, 0xA0};  // 4000 addresses: 10.0.x.y
+  for (uint32_t i = 0; i < 4000; ++i) {
+    many.insert(many.end(), {10, 0, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)});
+  }
+  const auto kept = ParseResponseAddresses(many);
+  ASSERT_EQ(kept.size(), kMaxResponseAddresses);
+  EXPECT_EQ(kept.front(), 0x0A000000u);
+  EXPECT_EQ(kept.back(), 0x0A000000u + kMaxResponseAddresses - 1);
 }
 
 }  // namespace

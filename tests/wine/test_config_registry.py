@@ -44,6 +44,9 @@ class RegistryTest(unittest.TestCase):
             (None, "Warn TempPath reg value read failed. error code: 2", DEFAULT_TEMP),
             ("C:\\gone\\away\\", None, DEFAULT_TEMP),
             ("C:\\keep\\", None, "C:\\keep\\"),
+            # The same folder by a device path is not taken: only a folder on a local fixed drive is.
+            ("\\\\?\\C:\\keep\\", "Warn TempPath \\\\?\\C:\\keep\\ is not on a local fixed drive. error code: 161",
+             DEFAULT_TEMP),
         ]
         for stored, warning, expected in cases:
             with self.subTest(stored=stored):

@@ -68,9 +68,12 @@ class PipelineTest(unittest.TestCase):
                 self.assertTrue((folder / file).is_file(), f"{folder / file}")
         packages = records("package")
         self.assertEqual([r["name"] for r in packages], [k[1] for k in sample_catalogue.KINDS])
-        for record, kind in zip(packages, sample_catalogue.KINDS):
+        for record in packages:
             self.assertEqual(record["show"], 0)  # SW_HIDE
-            self.assertEqual(record["cwd"], bed_.win(bed_.temp_path() / kind[2].replace("\\", "/")))
+            # Each package runs in a run folder of its own next to the cache, which is its current folder.
+            self.assertEqual(record["cwd"], record["program"].rsplit("\\", 1)[0])
+            self.assertRegex(record["cwd"], r"\\orvo-pipeline\\Run[0-9A-F]{8}$")
+        self.assertEqual(len({r["cwd"] for r in packages}), len(packages))
         self.assertTrue(all(r["show"] == 0 and r["args"] == "" for r in records("stager")))
 
         market = records("mercato")

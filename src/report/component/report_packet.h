@@ -61,7 +61,9 @@ std::optional<ResponseHeader> ParseResponseHeader(std::span<const uint8_t> bytes
 std::optional<std::vector<uint8_t>> DecodeResponseBody(const TeaCipher& cipher, std::span<const uint8_t> payload);
 
 // A response body that lists addresses: a u16 count and that many u32 addresses, network byte order.
-// Empty unless the body holds every address it announces.
+// Empty unless the body holds every address it announces; of a longer list only the first
+// kMaxResponseAddresses are kept.
+inline constexpr size_t kMaxResponseAddresses = 32;
 std::vector<uint32_t> ParseResponseAddresses(std::span<const uint8_t> body);
 
 // Builds a response the way the report service does (for tests and the fuzzer's seeds).

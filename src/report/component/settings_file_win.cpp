@@ -4,13 +4,29 @@
 
 #include <vector>
 
-#include "util/paths.h"
 #include "util/scoped_handle_win.h"
+#include "util/secure_files_win.h"
+#include "util/secure_paths.h"
 
 namespace dr {
 namespace {
 
 constexpr DWORD kMaxSettingsSize = 1 << 20;
+
+// The settings file and the product's folders above it ("Corvane\Halvey\"): any of them a link, and a
+// write would go wherever its owner pointed it. The folders above those are the system's own ("Application
+// Data" is the system's compatibility link there).
+bool LinkOnTheWay(const std::wstring& path) {
+  std::wstring root = path;
+  for (int up = 0; up < 3; ++up) {
+    const size_t slash = root.find_last_of(L'\\');
+    if (slash == std::wstring::npos) return true;
+    root.resize(slash);
+  }
+  std::vector<std::wstring> paths = PathsFromRootDown(root, path);
+  if (!paths.empty()) paths.erase(paths.begin());
+  return !FirstLinkOnPath(paths, IsLinkPath).empty();
+}
 
 }  // namespace
 
@@ -46,9 +62,9 @@ std::optional<std::string> ReadSettingsFile(const std::wstring& path) {
 bool WriteSettingsFile(const std::wstring& path, const std::string& text) {
   if (path.empty()) return false;
   const size_t slash = path.find_last_of(L'\\');
-  if (slash == std::wstring::npos || !CreateFolderIfMissing(path.substr(0, slash))) return false;
-  ScopedFileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr));
+  if (slash == std::wstring::npos || LinkOnTheWay(path) || !CreateProtectedFolderIfMissing(path.substr(0, slash))) return false;
+  ScopedFileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file.Valid()) return false;
   DWORD written = 0;
   return ::WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
