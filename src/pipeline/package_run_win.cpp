@@ -5,6 +5,7 @@
 #include "log/log_modules.h"
 #include "log/run_log.h"
 #include "util/file_ops.h"
+#include "util/paths.h"
 #include "util/secure_files_win.h"
 
 bool PackageRun::Prepare(const std::wstring& parent, const std::wstring& cacheFile, const std::wstring& name,
@@ -49,7 +50,7 @@ PackageRun::~PackageRun() {
   bool deleted = DeleteFolderTree(folder_, nullptr, false);
   for (int attempt = 0; !deleted && waitForFolder_ && attempt < 20; ++attempt) {
     ::Sleep(50);
-    deleted = DeleteFolderTree(folder_, nullptr, false) || ::GetFileAttributesW(folder_.c_str()) == INVALID_FILE_ATTRIBUTES;
+    deleted = DeleteFolderTree(folder_, nullptr, false) || !PathExists(folder_);
   }
   if (!deleted) {
     RUN_LOG(LogLevel::Warn, log_module::kComponent) << L"delete " << folder_ << L" failed. error code: " << ::GetLastError();

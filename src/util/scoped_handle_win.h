@@ -99,6 +99,11 @@ template <typename Pointer>
 struct GlobalMemoryTraits : ZeroIsNone<Pointer> {
   static void Close(Pointer p) { ::GlobalFree(reinterpret_cast<HGLOBAL>(p)); }
 };
+// Memory the system hands out with LocalAlloc (security descriptors and the like).
+template <typename Pointer>
+struct LocalMemoryTraits : ZeroIsNone<Pointer> {
+  static void Close(Pointer p) { ::LocalFree(reinterpret_cast<HLOCAL>(p)); }
+};
 template <typename Interface>
 struct ComPointerTraits : ZeroIsNone<Interface*> {
   static void Close(Interface* p) { p->Release(); }
@@ -117,5 +122,7 @@ using ScopedCryptProvider = ScopedResource<CryptProviderTraits>;
 using ScopedCryptHash = ScopedResource<CryptHashTraits>;
 template <typename Pointer>
 using ScopedGlobalMemory = ScopedResource<GlobalMemoryTraits<Pointer>>;
+template <typename Pointer>
+using ScopedLocalMemory = ScopedResource<LocalMemoryTraits<Pointer>>;
 template <typename Interface>
 using ScopedComPtr = ScopedResource<ComPointerTraits<Interface>>;

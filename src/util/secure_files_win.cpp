@@ -15,31 +15,26 @@ namespace {
 class ProtectedDescriptor {
  public:
   ProtectedDescriptor() {
-    ::ConvertStringSecurityDescriptorToSecurityDescriptorW(kProtectedFolderSddl, SDDL_REVISION_1, &descriptor_,
-                                                           nullptr);
+    ::ConvertStringSecurityDescriptorToSecurityDescriptorW(kProtectedFolderSddl, SDDL_REVISION_1,
+                                                           descriptor_.Receive(), nullptr);
   }
-  ~ProtectedDescriptor() {
-    if (descriptor_ != nullptr) ::LocalFree(descriptor_);
-  }
-  ProtectedDescriptor(const ProtectedDescriptor&) = delete;
-  ProtectedDescriptor& operator=(const ProtectedDescriptor&) = delete;
 
-  PSECURITY_DESCRIPTOR Get() const { return descriptor_; }
+  PSECURITY_DESCRIPTOR Get() const { return descriptor_.Get(); }
   SECURITY_ATTRIBUTES* Attributes() {
-    attributes_ = {sizeof(attributes_), descriptor_, FALSE};
-    return descriptor_ != nullptr ? &attributes_ : nullptr;
+    attributes_ = {sizeof(attributes_), descriptor_.Get(), FALSE};
+    return descriptor_ ? &attributes_ : nullptr;
   }
   PACL Dacl() const {
     BOOL present = FALSE, defaulted = FALSE;
     PACL dacl = nullptr;
-    if (descriptor_ == nullptr || !::GetSecurityDescriptorDacl(descriptor_, &present, &dacl, &defaulted)) {
+    if (!descriptor_ || !::GetSecurityDescriptorDacl(descriptor_.Get(), &present, &dacl, &defaulted)) {
       return nullptr;
     }
     return present ? dacl : nullptr;
   }
 
  private:
-  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  ScopedLocalMemory<PSECURITY_DESCRIPTOR> descriptor_;
   SECURITY_ATTRIBUTES attributes_{};
 };
 
