@@ -18,7 +18,21 @@ bool TaskQueue::Pop(Task& out) {
   if (closed_) return false;
   out = std::move(tasks_.front());
   tasks_.pop_front();
+  ++running_;
   return true;
+}
+
+void TaskQueue::TaskDone() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --running_;
+  }
+  idle_.notify_all();
+}
+
+bool TaskQueue::WaitIdle(std::chrono::milliseconds budget) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return idle_.wait_for(lock, budget, [this] { return tasks_.empty() && running_ == 0; });
 }
 
 void TaskQueue::Close() {
@@ -72,6 +86,10 @@ void WorkerPool::Stop() {
   threads_.clear();
 }
 
+bool WorkerPool::WaitIdle(std::chrono::milliseconds budget) {
+  return queue_.WaitIdle(running_.load() ? budget : std::chrono::milliseconds(0));
+}
+
 size_t WorkerPool::ThreadCount() {
   std::lock_guard<std::mutex> lock(control_);
   return threads_.size();
@@ -83,6 +101,8 @@ void WorkerPool::Run() {
     // A closed queue ends the worker; only Stop closes it, after clearing running.
     if (!queue_.Pop(task)) return;
     task();  // an empty task throws std::bad_function_call; posted callbacks are never empty
+    task = nullptr;  // what the task holds goes before it counts as done
+    queue_.TaskDone();
     if (!running_.load()) return;
   }
 }

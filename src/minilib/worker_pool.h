@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -29,7 +30,11 @@ class TaskQueue {
   // Never refused, closed or not.
   void Push(Task task);
   // Blocks until a task is there or the queue is closed; false once closed, even with tasks left.
+  // A task handed out counts as running until TaskDone.
   bool Pop(Task& out);
+  void TaskDone();
+  // Waits until nothing is queued or running, at most `budget`; whether that was reached.
+  bool WaitIdle(std::chrono::milliseconds budget);
   void Close();
   void Open();
   size_t Size();
@@ -37,7 +42,9 @@ class TaskQueue {
  private:
   std::mutex mutex_;
   std::condition_variable ready_;
+  std::condition_variable idle_;
   std::deque<Task> tasks_;
+  size_t running_ = 0;
   bool closed_ = false;
 };
 
@@ -57,6 +64,9 @@ class WorkerPool {
   void Post(const Callback& callback);
   // Waits for running tasks, leaves queued ones unrun. A second call does nothing.
   void Stop();
+  // Waits until every queued task has run and none is running, at most `budget`; whether that was
+  // reached. A stopped pool runs nothing more: it only answers whether it is idle now.
+  bool WaitIdle(std::chrono::milliseconds budget);
 
   bool IsRunning() const { return running_.load(); }
   size_t ThreadCount();

@@ -3,7 +3,7 @@
 // charset decoding of the body and progress reports. HttpGetText and HttpGetFile cover the common GETs.
 //
 // This header includes no Windows header so portable callers (report channel, pipeline) can use it;
-// the WinHTTP implementation lives in http_client_win.cpp.
+// the WinHTTP implementation lives in the http_*_win.cpp files.
 #pragma once
 
 #include <cstddef>
@@ -75,11 +75,16 @@ class HttpRequest {
   void SetTimeouts(int32_t resolveMs, int32_t connectMs, int32_t sendMs, int32_t receiveMs);
   void SetCancellation(std::shared_ptr<HttpCancellation> cancellation) { cancellation_ = std::move(cancellation); }
   // Streams a GET's body into localFile + ".part" instead of memory and renames it to localFile once
-  // complete. A ".part" left by an earlier attempt or run is resumed with a Range request when the
-  // server honours it (206 appends, 200 starts over). The body of an error status goes to localFile
-  // directly and leaves the ".part" for a later resume. An empty body leaves no file. ResponseBytes()
-  // stays empty; ResponseText() holds at most the first few KiB.
+  // complete. Beside the ".part" a record (net/part_record.h) keeps what it belongs to: the address,
+  // the expected MD5 and the server's validator. A ".part" left by an earlier attempt or run is resumed
+  // with a Range request carrying the validator in If-Range, and only when its record matches this
+  // download; any other ".part" is discarded first (206 appends, 200 starts over). The body of an error
+  // status goes to localFile directly and leaves the ".part" for a later resume. An empty body leaves no
+  // file. ResponseBytes() stays empty; ResponseText() holds at most the first few KiB.
   void SetResponseFile(std::wstring localFile) { responseFile_ = std::move(localFile); }
+  // The MD5 (hex, any letter case) the whole file is expected to have: a ".part" recorded for another
+  // one belongs to another version of the file and is not resumed.
+  void SetExpectedMd5(std::wstring md5) { expectedMd5_ = std::move(md5); }
 
   // verb: "GET" or "POST" in any letter case. True when a response was received completely.
   bool Send(const std::wstring& verb);
@@ -92,6 +97,9 @@ class HttpRequest {
   const std::string& ResponseBytes() const { return responseBytes_; }
   uint64_t ContentLength() const { return contentLength_; }  // full length of the resource, 0 when unknown
   uint64_t BodyLength() const { return bodyLength_; }        // bytes of the body (in memory or in the file)
+  // Bytes of the file that an earlier attempt or run had left in the ".part"; 0 when the whole body
+  // came in the response that completed.
+  uint64_t ResumedFrom() const { return resumedFrom_; }
   // The error of the last failing call; a Send that succeeded on a later attempt keeps the earlier one.
   uint32_t LastError() const { return lastError_; }
   const std::wstring& StatusText() const { return statusText_; }
@@ -118,6 +126,8 @@ class HttpRequest {
   int32_t timeouts_[4] = {0, 60000, 30000, 30000};
   std::shared_ptr<HttpCancellation> cancellation_;
   std::wstring responseFile_;
+  std::wstring expectedMd5_;
+  uint64_t resumedFrom_ = 0;
   std::wstring proxyServer_;  // the Internet Explorer proxy taken after a failed send, used from then on
   std::wstring proxyBypass_;
 };

@@ -52,8 +52,41 @@ std::optional<ContentRange> ParseContentRange(std::wstring_view value) {
 
 std::wstring RangeHeaderFrom(uint64_t offset) { return L"Range: bytes=" + std::to_wstring(offset) + L"-\r\n"; }
 
+namespace {
+
+// Visible ASCII and spaces only: the value goes into a record file and back into a request header.
+bool IsPlainHeaderValue(std::wstring_view value) {
+  if (value.empty()) return false;
+  for (const wchar_t c : value) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+bool IsStrongEtag(std::wstring_view value) {
+  return value.size() >= 2 && value.front() == L'"' && value.back() == L'"' &&
+         value.substr(1, value.size() - 2).find(L'"') == std::wstring_view::npos;
+}
+
+}  // namespace
+
+std::wstring ResumeValidator(std::wstring_view headers) {
+  if (auto etag = FindHeader(headers, L"ETag")) {
+    // With an entity tag at hand, a date must not be used instead (and a weak tag cannot be).
+    return IsPlainHeaderValue(*etag) && IsStrongEtag(*etag) ? *etag : std::wstring();
+  }
+  if (auto modified = FindHeader(headers, L"Last-Modified"); modified && IsPlainHeaderValue(*modified)) {
+    return *modified;
+  }
+  return {};
+}
+
+std::wstring IfRangeHeader(std::wstring_view validator) {
+  return L"If-Range: " + std::wstring(validator) + L"\r\n";
+}
+
 ResumeDecision DecideResume(uint64_t requestedFrom, int32_t status, std::wstring_view headers,
-                            std::optional<uint64_t> contentLength) {
+                            std::optional<uint64_t> contentLength, std::wstring_view validator) {
   ResumeDecision decision;
   if (requestedFrom > 0 && status == 416) {
     // Nothing left beyond the part, or the resource shrank: the part cannot be trusted.
@@ -72,6 +105,14 @@ ResumeDecision DecideResume(uint64_t requestedFrom, int32_t status, std::wstring
         (contentLength && *contentLength != range->last - range->first + 1)) {
       decision.action = ResumeAction::DropPartAndRetry;
       return decision;
+    }
+    if (!validator.empty()) {
+      const bool isEtag = validator.front() == L'"';
+      auto named = FindHeader(headers, isEtag ? L"ETag" : L"Last-Modified");
+      if (named && *named != validator) {
+        decision.action = ResumeAction::DropPartAndRetry;
+        return decision;
+      }
     }
     decision.action = ResumeAction::Append;
     decision.total = range->total ? *range->total : 0;

@@ -7,6 +7,7 @@
 #include "log/run_log.h"
 #include "net/http_client.h"
 #include "net/http_text.h"
+#include "net/part_record.h"
 #include "pipeline/install_pipeline_win.h"
 #include "pipeline/install_rules.h"
 #include "report/report_events.h"
@@ -34,6 +35,13 @@ std::wstring HeldFileMd5(HANDLE file, const std::wstring& path) {
 
 uint64_t Value(int32_t number) { return static_cast<uint64_t>(static_cast<int64_t>(number)); }
 
+// A package that is not the catalogue's goes with whatever an interrupted download of it left.
+void DeletePackage(const std::wstring& localFile) {
+  ::DeleteFileW(localFile.c_str());
+  ::DeleteFileW(PartFilePath(localFile).c_str());
+  ::DeleteFileW(PartRecordFilePath(localFile).c_str());
+}
+
 }  // namespace
 
 void InstallPipeline::PostProgress(double percent, uint32_t sample) {
@@ -52,7 +60,8 @@ bool InstallPipeline::DownloadComponent() {
   return true;
 }
 
-bool InstallPipeline::DownloadOne(ComponentItem& item, const std::wstring& tempPath, ScopedFileHandle* held) {
+bool InstallPipeline::DownloadOne(ComponentItem& item, const std::wstring& tempPath, ScopedFileHandle* held,
+                                  bool wholeAgain) {
   item.downloadFolder = PackageDownloadFolder(tempPath, item);
   CreateProtectedFolderIfMissing(item.downloadFolder);
   const std::wstring localFile = item.downloadFolder + item.name;
@@ -69,7 +78,7 @@ bool InstallPipeline::DownloadOne(ComponentItem& item, const std::wstring& tempP
       return true;
     }
     cached.Reset();
-    ::DeleteFileW(localFile.c_str());
+    DeletePackage(localFile);
   }
 
   // The reset of the display comes first; the samples of this package start from it.
@@ -88,6 +97,7 @@ bool InstallPipeline::DownloadOne(ComponentItem& item, const std::wstring& tempP
     return true;
   });
   request.SetResponseFile(localFile);
+  request.SetExpectedMd5(item.hash);
   request.SetCancellation(cancellation_);
   const bool received = request.Send(L"GET");
   HttpResult result;
@@ -120,6 +130,16 @@ bool InstallPipeline::DownloadOne(ComponentItem& item, const std::wstring& tempP
   }
   RUN_LOG(LogLevel::Info, log_module::kComponent) << L"local component file " << item.name << L" md5: " << md5;
   if (!Md5Matches(md5, item.hash)) {
+    // A continued download may have joined two versions of the package (the server's file changed
+    // without its validator saying so): it is fetched whole once more before the step fails.
+    if (request.ResumedFrom() > 0 && !wholeAgain) {
+      RUN_LOG(LogLevel::Warn, log_module::kComponent) << L"local component file md5 check failed after a resumed download. "
+                                           << L"local md5: " << md5 << L" server md5: " << item.hash
+                                           << L" download whole again";
+      downloaded.Reset();
+      DeletePackage(localFile);
+      return DownloadOne(item, tempPath, held, true);
+    }
     RUN_LOG(LogLevel::Error, log_module::kComponent) << L"local component file md5 check failed. local md5: " << md5
                                           << L" server md5: " << item.hash;
     state_.SetErrorCode(install_error::kPackageHash);

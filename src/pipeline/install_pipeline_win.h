@@ -69,7 +69,8 @@ class InstallPipeline : public InstallSteps {
  private:
   PipelineSettings Settings() const { return settings_(); }
   void ThrowIfStopRequested() const;
-  bool DownloadOne(ComponentItem& item, const std::wstring& tempPath, ScopedFileHandle* held);
+  // wholeAgain: the second fetch after a continued download failed the MD5 check.
+  bool DownloadOne(ComponentItem& item, const std::wstring& tempPath, ScopedFileHandle* held, bool wholeAgain = false);
   bool InstallOne(const ComponentItem& item, const PipelineSettings& settings, ScopedFileHandle* held);
   void PostProgress(double percent, uint32_t sample);
   void WriteCatalogueRecord();

@@ -60,7 +60,9 @@ void DataReport::ReportDataByHttp(nlohmann::json event) {
   const uint32_t nonce = NonceFromDraws(DrawSystemRandom);
   const SignedReport report =
       SignReport(std::move(event), identity_, nonce, static_cast<int64_t>(std::time(nullptr)), reportUrl_);
-  const HttpResult result = HttpPostText(report.url, std::string(), std::string());
+  const std::shared_ptr<HttpCancellation> cancellation = inFlight_.Begin();
+  const HttpResult result = HttpPostText(report.url, std::string(), std::string(), cancellation);
+  inFlight_.End(cancellation);
   if (!IsReportAccepted(result.ok, result.status, result.body)) {
     // One line and no retry: the event is lost.
     RUN_LOG(LogLevel::Error, log_module::kReport) << "report data error, status: " << result.status

@@ -14,6 +14,7 @@
 
 #include "report/report_http.h"
 #include "report/report_record.h"
+#include "report/reports_in_flight.h"
 
 class DataReport {
  public:
@@ -38,6 +39,8 @@ class DataReport {
   // Dispatch targets.
   void PostReport(nlohmann::json event);        // queues ReportDataByHttp on the worker pool
   void ReportDataByHttp(nlohmann::json event);  // signs and sends one event; failures go to the run log
+  // The shut-down's last word for the HTTPS path: sends under way give up at once, later ones never start.
+  void CancelReportsInFlight() { inFlight_.CancelAll(); }
   void ReportByClient(nlohmann::json event);    // converts to a record for the client sink
 
   // Chosen once during start-up, before any event is reported.
@@ -70,4 +73,5 @@ class DataReport {
   std::string reportUrl_;
   Dispatch dispatch_;
   ClientSink clientSink_;  // empty until the report client component is ready: records are dropped
+  ReportsInFlight inFlight_;
 };

@@ -4,9 +4,11 @@
 
 #include "util/text_convert.h"
 
-HttpResult HttpPostText(const std::string& url, const std::string& body, const std::string& contentType) {
+HttpResult HttpPostText(const std::string& url, const std::string& body, const std::string& contentType,
+                        std::shared_ptr<HttpCancellation> cancellation) {
   HttpResult result;
   HttpRequest request(Utf8ToWide(url));
+  request.SetCancellation(std::move(cancellation));
   request.SetBody(body);
   std::wstring headers = L"Content-Length: " + std::to_wstring(body.size()) + L"\r\n";
   // "Content-Type:" with no media type is not a valid header; leave it out rather than send it empty.

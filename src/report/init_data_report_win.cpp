@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <memory>
 
 #include "log/log_modules.h"
@@ -21,8 +22,10 @@
 namespace KxReportMgr {
 namespace {
 
-// How long the shut-down waits for pool threads to take the events still queued.
-constexpr DWORD kQueuedReportsWaitMs = 2000;
+// How long the shut-down lets the HTTPS path deliver the events still queued or being sent. A report
+// service that does not answer in this time is not waited for: the program holds the single-instance
+// lock until it ends.
+constexpr std::chrono::milliseconds kReportDeliveryBudget{2000};
 
 }  // namespace
 
@@ -84,9 +87,9 @@ bool InitDataReport(const ReportSetup& setup) {
 void ShutDownDataReport() {
   minilib::WorkerPool& pool = minilib::WorkerPool::Instance();
   // The last events of a run (the window's, raised just before) are still queued at this point.
-  for (DWORD waited = 0; pool.QueuedCount() != 0 && waited < KxReportMgr::kQueuedReportsWaitMs; waited += 10) {
-    ::Sleep(10);
-  }
+  pool.WaitIdle(KxReportMgr::kReportDeliveryBudget);
+  // Stopping waits for the sends under way, which a silent service would hold for minutes.
+  DataReport::Instance().CancelReportsInFlight();
   pool.Stop();
   KxReportMgr::CReportManager::Instance().UnInit();
 }

@@ -6,6 +6,7 @@
 // Options (after the arguments):
 //   --cancel-after-ms N      cancel from another thread N ms after the start
 //   --receive-timeout-ms N   a shorter receive timeout (the request is then driven directly)
+//   --progress-sleep-ms N    a progress callback that takes N ms (a window slow to take the reports)
 #include <windows.h>
 #include <psapi.h>
 
@@ -45,7 +46,7 @@ struct Progress {
 };
 
 int Usage() {
-  std::fwprintf(stderr, L"usage: http_probe text|file|post URL [ARG...] [--cancel-after-ms N] [--receive-timeout-ms N]\n");
+  std::fwprintf(stderr, L"usage: http_probe text|file|post URL [ARG...] [--cancel-after-ms N] [--receive-timeout-ms N] [--progress-sleep-ms N]\n");
   return 2;
 }
 
@@ -55,12 +56,15 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::wstring> args;
   int cancelAfterMs = -1;
   int receiveTimeoutMs = -1;
+  int progressSleepMs = 0;
   for (int i = 1; i < argc; ++i) {
     std::wstring arg = argv[i];
     if (arg == L"--cancel-after-ms" && i + 1 < argc) {
       cancelAfterMs = _wtoi(argv[++i]);
     } else if (arg == L"--receive-timeout-ms" && i + 1 < argc) {
       receiveTimeoutMs = _wtoi(argv[++i]);
+    } else if (arg == L"--progress-sleep-ms" && i + 1 < argc) {
+      progressSleepMs = _wtoi(argv[++i]);
     } else {
       args.push_back(arg);
     }
@@ -87,7 +91,10 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"text") {
     result = HttpGetText(WideToUtf8(url), args.size() > 2 ? args[2] : L"", cancellation);
   } else if (command == L"file" && args.size() > 2) {
-    ProgressCallback onProgress = [&](double percent) { return progress.Record(percent); };
+    ProgressCallback onProgress = [&](double percent) {
+      if (progressSleepMs > 0) ::Sleep(static_cast<DWORD>(progressSleepMs));
+      return progress.Record(percent);
+    };
     if (receiveTimeoutMs < 0) {
       result = HttpGetFile(url, args[2], onProgress, cancellation);
     } else {

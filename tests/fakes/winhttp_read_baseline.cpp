@@ -1,5 +1,5 @@
 // The platform's own speed, for the download benchmark: a bare synchronous WinHTTP GET into a file with
-// none of the client's logic. Prints {"ok": ..., "bytes": N, "elapsed_ms": T}.
+// none of the client's logic, reading 64 KiB at a time. Prints {"ok": ..., "bytes": N, "elapsed_ms": T}.
 //
 //   winhttp_read_baseline PORT PATH LOCALFILE      (https://127.0.0.1:PORT/PATH)
 #include <windows.h>
@@ -23,18 +23,14 @@ int wmain(int argc, wchar_t** argv) {
             ::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
             ::WinHttpReceiveResponse(request, nullptr);
   unsigned long long total = 0;
-  std::string buffer;
+  // The least a WinHTTP client can do: blocks of up to 64 KiB, each written straight to the file.
+  std::string buffer(64 * 1024, '\0');
   while (ok) {
-    DWORD available = 0;
     DWORD got = 0;
     DWORD written = 0;
-    if (!::WinHttpQueryDataAvailable(request, &available)) ok = false;
-    if (!ok || available == 0) break;
-    if (buffer.size() < available) buffer.resize(available);
-    if (!::WinHttpReadData(request, buffer.data(), available, &got) ||
-        !::WriteFile(file, buffer.data(), got, &written, nullptr)) {
-      ok = false;
-    }
+    if (!::WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &got)) ok = false;
+    if (!ok || got == 0) break;
+    if (!::WriteFile(file, buffer.data(), got, &written, nullptr) || written != got) ok = false;
     total += got;
   }
   if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);

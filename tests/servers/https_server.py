@@ -10,6 +10,8 @@ Bound to 127.0.0.1 on an ephemeral port. Routes (query parameters in brackets):
   /quoted-charset                 UTF-8 text announced as 'Charset="UTF-8"'
   /blob/<any>?size=N              N bytes of blob_bytes(): the resource for file downloads. Options:
         [ranges=0]                ignore Range requests (default: honour "bytes=A-")
+        [etag=T]                  the ETag (default "blob-<size>"; "none" sends none); a Range whose If-Range
+                                  names another validator gets the whole resource (200)
         [lower=1]                 announce the length as "content-length"
         [drop_at=K&drop_times=T]  for the first T requests, close the connection after byte K of the resource
         [stall_at=K&stall_times=T] for the first T requests, stop sending after byte K and hold the connection
@@ -122,6 +124,11 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         start = 0
         status = 200
         wanted = self.headers.get("Range")
+        etag = query.get("etag", f"blob-{size}")
+        etag = None if etag == "none" else f'"{etag}"'
+        if_range = self.headers.get("If-Range")
+        if if_range is not None and if_range != etag:
+            wanted = None
         if wanted and query.get("ranges", "1") == "1" and wanted.startswith("bytes=") and wanted.endswith("-"):
             first = int(wanted[len("bytes="):-1])
             if first >= size:
@@ -136,6 +143,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("content-length" if query.get("lower") == "1" else "Content-Length", str(size - start))
         if status == 206:
             self.send_header("Content-Range", f"bytes {start}-{size - 1}/{size}")
+        if etag:
+            self.send_header("ETag", etag)
         self.send_header("Accept-Ranges", "bytes" if query.get("ranges", "1") == "1" else "none")
         self.end_headers()
 

@@ -12,6 +12,7 @@ Answers (mode):
   ok       a verified report gets 200 {"ret":0,"msg":"ok"}; a bad one 403 {"ret":1,"msg":<problem>}
   empty    200 with an empty body (the client must count it as a failure)
   status:N N with a small JSON body
+  stall    the request is read and recorded, and never answered: the connection is held until the server stops
 
   report_server.py --cert C --key K --events FILE [--mode MODE] [--port P]   prints the port, serves until killed
 """
@@ -93,7 +94,15 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             pairs = []
         record, problem = check_report(pairs)
 
+        record.update(method=self.command, path=url.path, verified=problem is None, problem=problem,
+                      content_length=self.headers.get_all("Content-Length") or [],
+                      content_type=self.headers.get_all("Content-Type") or [])
         mode = self.server.mode
+        if mode == "stall":
+            self.server.record(dict(record, status=None))
+            self.server.stopping.wait()
+            self.close_connection = True
+            return
         if mode == "empty":
             status, body = 200, b""
         elif mode.startswith("status:"):
@@ -103,11 +112,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             status, body = 200, b'{"ret":0,"msg":"ok"}'
         else:
             status, body = 403, json.dumps({"ret": 1, "msg": problem}).encode()
-
-        record.update(method=self.command, path=url.path, verified=problem is None, problem=problem,
-                      content_length=self.headers.get_all("Content-Length") or [],
-                      content_type=self.headers.get_all("Content-Type") or [], status=status)
-        self.server.record(record)
+        self.server.record(dict(record, status=status))
         self._reply(status, body)
 
     do_POST = _handle
@@ -122,6 +127,7 @@ class ReportServer(http.server.ThreadingHTTPServer):
         self.events_path = events_path
         self.mode = mode
         self.lock = threading.Lock()
+        self.stopping = threading.Event()
         self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         self.context.load_cert_chain(cert, key)
         self.thread = None
@@ -157,6 +163,7 @@ class ReportServer(http.server.ThreadingHTTPServer):
         return self
 
     def stop(self):
+        self.stopping.set()
         self.shutdown()
         self.server_close()
 
@@ -174,7 +181,7 @@ def main():
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--events", required=True, help="file the reports are appended to, one JSON line each")
-    parser.add_argument("--mode", default="ok", help="ok, empty or status:N")
+    parser.add_argument("--mode", default="ok", help="ok, empty, stall or status:N")
     parser.add_argument("--port", type=int, default=0, help="a fixed port (a build's report address); 0: any free one")
     args = parser.parse_args()
     server = ReportServer(args.cert, args.key, args.events, args.mode, args.port)
@@ -184,6 +191,7 @@ def main():
     except KeyboardInterrupt:
         pass
     finally:
+        server.stopping.set()
         server.server_close()
 
 

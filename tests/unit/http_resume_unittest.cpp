@@ -57,4 +57,45 @@ TEST(HttpResumeTest, WhatHappensToThePart) {
   }
 }
 
+TEST(HttpResumeTest, ValidatorTheContinuationIsCheckedAgainst) {
+  const std::vector<std::pair<std::wstring, std::wstring>> cases = {
+      {L"ETag: \"5f3a-1c2b\"\r\nLast-Modified: Sun, 13 Dec 2026 04:00:00 GMT\r\n", L"\"5f3a-1c2b\""},
+      {L"etag:   \"x\"  \r\n", L"\"x\""},
+      {L"Last-Modified: Sun, 13 Dec 2026 04:00:00 GMT\r\n", L"Sun, 13 Dec 2026 04:00:00 GMT"},
+      // A weak tag may not go into If-Range, and having one rules the date out too.
+      {L"ETag: W/\"5f3a\"\r\nLast-Modified: Sun, 13 Dec 2026 04:00:00 GMT\r\n", L""},
+      {L"ETag: 5f3a\r\n", L""},        // not an entity tag
+      {L"ETag: \"a\"b\"\r\n", L""},
+      {L"ETag: \"\u00e9\"\r\n", L""},   // only plain ASCII goes back into a header
+      {L"Content-Length: 5\r\n", L""},
+  };
+  for (const auto& [fields, validator] : cases) {
+    EXPECT_EQ(ResumeValidator(L"HTTP/1.1 200 OK\r\n" + fields + L"\r\n"), validator) << fields;
+  }
+  EXPECT_EQ(IfRangeHeader(L"\"x\""), L"If-Range: \"x\"\r\n");
+}
+
+TEST(HttpResumeTest, ContinuationOfAnotherFileIsNotAppended) {
+  struct Case {
+    std::wstring validator;
+    std::wstring fields;
+    ResumeAction action;
+  };
+  using A = ResumeAction;
+  const std::wstring range = L"Content-Range: bytes 400-999/1000\r\n";
+  const std::wstring date = L"Sun, 13 Dec 2026 04:00:00 GMT";
+  const std::vector<Case> cases = {
+      {L"\"a\"", L"ETag: \"a\"\r\n", A::Append},
+      {L"\"a\"", L"", A::Append},  // a server may leave the tag out of a 206
+      {L"\"a\"", L"ETag: \"b\"\r\n", A::DropPartAndRetry},  // If-Range ignored
+      {date, L"Last-Modified: " + date + L"\r\n", A::Append},
+      {date, L"Last-Modified: Mon, 14 Dec 2026 04:00:00 GMT\r\n", A::DropPartAndRetry},
+      {date, L"ETag: \"b\"\r\n", A::Append},  // the date was the validator; the tag is not compared
+  };
+  for (const Case& c : cases) {
+    const std::wstring headers = L"HTTP/1.1 206 X\r\n" + range + c.fields + L"\r\n";
+    EXPECT_EQ(DecideResume(400, 206, headers, 600, c.validator).action, c.action) << c.validator << " " << c.fields;
+  }
+}
+
 }  // namespace

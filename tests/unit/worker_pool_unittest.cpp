@@ -90,6 +90,31 @@ TEST(WorkerPoolTest, StopAwaitsRunningTaskAndLeavesQueuedOnesUnrun) {
   EXPECT_EQ(LiveBinderCount(), bindersBefore);
 }
 
+TEST(WorkerPoolTest, WaitIdleCoversQueuedAndRunningTasksWithinItsBudget) {
+  Gate release;
+  std::atomic<int> runs{0};
+  WorkerPool pool;
+  pool.Start(1);
+  pool.Post(Callback([&] {
+    release.WaitFor(20s);
+    runs.fetch_add(1);
+  }));
+  for (int i = 0; i < 3; ++i) pool.Post(Callback([&] { runs.fetch_add(1); }));
+  EXPECT_FALSE(pool.WaitIdle(50ms)) << "a task still runs";
+  release.Open();
+  EXPECT_TRUE(pool.WaitIdle(20s));
+  EXPECT_EQ(runs.load(), 4) << "idle means the queued tasks have run too";
+  EXPECT_TRUE(pool.WaitIdle(0ms));
+
+  // A stopped pool runs nothing more: waiting for it would only use up the budget.
+  pool.Stop();
+  pool.Post(Callback([&] { runs.fetch_add(1); }));
+  auto waited = std::async(std::launch::async, [&] { return pool.WaitIdle(60s); });
+  ASSERT_EQ(waited.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(waited.get());
+  EXPECT_EQ(runs.load(), 4);
+}
+
 TEST(WorkerPoolTest, StartBringsAStoppedPoolBack) {
   WorkerPool pool;
   pool.Start(2);

@@ -174,6 +174,14 @@ class FileTest(unittest.TestCase):
     def ranges_asked(self):
         return [h.get("Range") for m, p, h in servers.good.requests]
 
+    def leave_part(self, name, data, path, validator=None):
+        """A part as an interrupted run leaves it, with the record of what it belongs to."""
+        self.downloads.path(name + ".part").write_bytes(data)
+        size = int(urllib.parse.parse_qs(urllib.parse.urlsplit(path).query)["size"][0])
+        validator = validator or f'"blob-{size}"'
+        self.downloads.path(name + ".part.info").write_text(
+            f"orvo-part 1\nurl {servers.good.url(path)}\nmd5 \nvalidator {validator}\n", newline="")
+
     def test_download_is_exact_with_progress(self):
         for lower in ("0", "1"):  # "content-length" in lower case still gives progress
             with self.subTest(lower=lower):
@@ -184,6 +192,16 @@ class FileTest(unittest.TestCase):
                 self.assertGreater(result["progress_count"], 2)
                 self.assertEqual(result["progress_first"], 0)
                 self.assertEqual(result["progress_last"], 100)
+                self.assertTrue(result["progress_monotonic"])
+
+    def test_slow_window_loses_no_byte(self):
+        # Each report takes a while: the reads run ahead until every buffer is full and then wait.
+        for name, extra in (("k0", ""), ("k1", "&ranges=1&drop_at=1500000&drop_times=1")):
+            with self.subTest(name=name):
+                servers.good.reset()
+                result = self.fetch(f"/blob/{name}?size={self.SIZE}{extra}", f"{name}.bin", "--progress-sleep-ms", "20")
+                self.assertTrue(result["ok"], result)
+                self.assert_exact(f"{name}.bin", self.SIZE)
                 self.assertTrue(result["progress_monotonic"])
 
     def test_empty_body_is_no_download(self):
@@ -197,38 +215,69 @@ class FileTest(unittest.TestCase):
             # (ranges honoured, Range of the second request)
             ("1", "bytes=1500000-"),
             ("0", "bytes=1500000-"),  # asked, ignored: the 200 starts the file over
+            ("1&etag=none", None),     # nothing to check a continuation against: all of it again
         ]
         for ranges, second in cases:
             with self.subTest(ranges=ranges):
                 servers.good.reset()
                 path = f"/blob/d?size={self.SIZE}&ranges={ranges}&drop_at=1500000&drop_times=1"
-                result = self.fetch(path, f"d{ranges}.bin")
+                result = self.fetch(path, f"d{ranges[0]}{len(ranges)}.bin")
                 self.assertTrue(result["ok"], result)
-                self.assert_exact(f"d{ranges}.bin", self.SIZE)
+                self.assert_exact(f"d{ranges[0]}{len(ranges)}.bin", self.SIZE)
                 self.assertEqual(self.ranges_asked(), [None, second])
                 self.assertEqual(result["status"], 206 if ranges == "1" else 200)
                 self.assertEqual(result["progress_last"], 100)
                 if ranges == "1":
+                    self.assertEqual(servers.good.requests[-1][2].get("If-Range"), f'"blob-{self.SIZE}"')
                     self.assertTrue(result["progress_monotonic"])
 
-    def test_part_left_by_an_earlier_run_is_continued(self):
+    def test_part_left_by_an_earlier_run_is_continued_only_when_its_record_matches(self):
         have = 2_000_000
-        self.downloads.path("r.bin.part").write_bytes(https_server.blob_slice(0, have))
-        result = self.fetch(f"/blob/r?size={self.SIZE}", "r.bin")
+        path = f"/blob/r?size={self.SIZE}"
+        self.leave_part("r.bin", https_server.blob_slice(0, have), path)
+        result = self.fetch(path, "r.bin")
         self.assertTrue(result["ok"], result)
         self.assert_exact("r.bin", self.SIZE)
+        self.assertFalse(self.downloads.path("r.bin.part.info").exists())
         self.assertEqual(self.ranges_asked(), [f"bytes={have}-"])
+        self.assertEqual(servers.good.requests[-1][2].get("If-Range"), f'"blob-{self.SIZE}"')
         self.assertAlmostEqual(result["progress_first"], have * 100 / self.SIZE, places=2)
 
         # A part the server cannot continue (it is already whole): dropped, fetched again whole.
-        self.downloads.path("w.bin.part").write_bytes(https_server.blob_slice(0, self.SIZE))
-        result = self.fetch(f"/blob/w?size={self.SIZE}", "w.bin")
+        path = f"/blob/w?size={self.SIZE}"
+        self.leave_part("w.bin", https_server.blob_slice(0, self.SIZE), path)
+        result = self.fetch(path, "w.bin")
         self.assertTrue(result["ok"], result)
         self.assert_exact("w.bin", self.SIZE)
         self.assertEqual(self.ranges_asked()[-2:], [f"bytes={self.SIZE}-", None])
 
+        # Parts that belong to another file, or to nobody knows which, are discarded before asking;
+        # a record whose validator the server no longer has gets the whole file (If-Range).
+        garbage = b"\xee" * have
+        path = f"/blob/x?size={self.SIZE}"
+        record = self.downloads.path("x.bin.part.info")
+        cases = [
+            ("no record", lambda: self.downloads.path("x.bin.part").write_bytes(garbage), None),
+            ("another address", lambda: self.leave_part("x.bin", garbage, f"/blob/y?size={self.SIZE}"), None),
+            ("oversized record", lambda: (self.leave_part("x.bin", garbage, path),
+                                          record.write_bytes(record.read_bytes() + b"#" * 5000)), None),
+            ("validator changed", lambda: self.leave_part("x.bin", garbage, path, '"an-older-one"'),
+             f"bytes={have}-"),
+        ]
+        for name, leave, asked in cases:
+            with self.subTest(name):
+                servers.good.reset()
+                leave()
+                result = self.fetch(path, "x.bin")
+                self.assertTrue(result["ok"], result)
+                self.assertEqual(result["status"], 200)
+                self.assert_exact("x.bin", self.SIZE)
+                self.assertEqual(self.ranges_asked(), [asked])
+
     def test_error_page_is_saved_and_the_part_kept(self):
         self.downloads.path("e.bin.part").write_bytes(b"x" * 1000)
+        self.downloads.path("e.bin.part.info").write_text(
+            f"orvo-part 1\nurl {servers.good.url('/status/503')}\nmd5 \nvalidator \"e\"\n", newline="")
         result = self.fetch("/status/503", "e.bin")
         self.assertTrue(result["ok"], result)  # received: the caller's MD5 check judges it
         self.assertEqual(result["status"], 503)

@@ -6,6 +6,7 @@ when the component cannot be used.
 The report address is compiled in: the event tests need a tree built with the loopback settings that
 scripts/test uses (cmake/loopback-settings.cmake), and are skipped in a tree that reports elsewhere.
 """
+import datetime
 import ipaddress
 import json
 import os
@@ -244,6 +245,7 @@ class ReportDeliveryTest(ReportClientTestBase):
         https = wait_for_port(lambda: report_server.ReportServer(
             str(CA_DIR / "server.pem"), str(CA_DIR / "server.key"), str(events), port=REPORT_URL.port).start())
         self.addCleanup(https.stop)
+        self.https = https
         tcp = TcpReportService()
         self.addCleanup(tcp.close)
         return events, tcp
@@ -347,6 +349,28 @@ class ReportDeliveryTest(ReportClientTestBase):
                          [(3, 100, 2), (1003, 100, 2)])
         self.assertEqual(tcp.received(), [])
         self.assertEqual(len(lines_with(log, "] check dr.dll ")), 1, log)
+
+    def test_installer_ends_promptly_while_the_report_service_never_answers(self):
+        events, _ = self.start_services()
+        self.https.mode = "stall"
+        self.break_component()
+        self.damage_earlier_install()  # its event is under way from the start of the run
+        started = time.monotonic()
+        log = self.run_installer()
+        run_seconds = time.monotonic() - started
+
+        # Both events reached the service and were waiting for its answer when the run ended.
+        self.assertEqual(sorted(e["data"]["ireserve1"] for e in report_server.read_events(events)), [3, 1003])
+        failures = lines_with(log, "report data error")
+        self.assertEqual(len(failures), 2, log)
+        self.assertTrue(all(line.endswith("error code: 12017") for line in failures), failures)  # cancelled
+        stamps = [datetime.datetime.strptime(line[:23], "%Y-%m-%d %H:%M:%S:%f") for line in
+                  (lines_with(log, "] OrvoDownload End.")[0], log.splitlines()[-1])]
+        shut_down = (stamps[1] - stamps[0]).total_seconds()
+        print(f"\nshut-down with a silent report service: {shut_down:.2f} s (whole run {run_seconds:.1f} s)")
+        # Generous bounds, a check against the hang (three attempts of 30 s each), not a speed figure.
+        self.assertLess(shut_down, 10)
+        self.assertLess(run_seconds, 60)
 
 
 if __name__ == "__main__":
