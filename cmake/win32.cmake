@@ -34,8 +34,6 @@ target_link_libraries(orvo_ui PUBLIC pugixml)
 target_link_libraries(orvo_app PRIVATE orvo_settings)
 # The generated digest of the embedded report component.
 target_include_directories(orvo_report PRIVATE ${CMAKE_BINARY_DIR}/generated)
-# Until the HTTP client takes its certificate rule as a value, it reads the setting itself.
-target_link_libraries(orvo_net PRIVATE orvo_settings)
 
 # Everything the program is made of, for the program, its tests and the stand-ins.
 add_library(orvo_core INTERFACE)
