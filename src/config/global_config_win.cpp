@@ -148,9 +148,11 @@ void GlobalConfig::InitKeywordInfo() {
   wchar_t stored[kTextCapacity] = {};
   DWORD capacity = kTextCapacity;
   result = key.QueryString(L"Keyword", stored, &capacity);
+  // Only a successful read leaves a terminated text in the buffer; a failed one may leave it full.
+  const std::wstring existing = result == ERROR_SUCCESS ? std::wstring(stored) : std::wstring();
   // The first channel's keyword stays; so does a value this program cannot read as text.
-  if (stored[0] != L'\0' || (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)) {
-    RUN_LOG(LogLevel::Info, log_module::kConfig) << L"keyword[" << stored << L"] is already existis.";
+  if (!existing.empty() || (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)) {
+    RUN_LOG(LogLevel::Info, log_module::kConfig) << L"keyword[" << existing << L"] is already existis.";
     return;
   }
   const std::wstring keyword = Utf8ToWide(params_.sourceId);

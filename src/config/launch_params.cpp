@@ -101,9 +101,5 @@ std::vector<RefusedValue> RefuseNonPlainNames(LaunchParams& params) {
     refused.push_back({"pkgName", params.pkgName});
     params.pkgName = LaunchParams().pkgName;
   }
-  if (!params.gameName.empty() && !IsPlainFileName(params.gameName)) {
-    refused.push_back({"gameName", params.gameName});
-    params.gameName = LaunchParams().gameName;
-  }
   return refused;
 }

@@ -62,12 +62,13 @@ std::string ApplyLaunchParams(const nlohmann::json& block, LaunchParams& params)
 // The first wrong type stops everything: the rest of that block and all later blocks are skipped.
 std::string ApplyBlockChain(const std::vector<param_block::FoundBlock>& blocks, LaunchParams& params);
 
-// pkgName becomes a folder name and gameName a shortcut file name, both written with administrator
-// rights: only a plain name (IsPlainName of its UTF-8 text) is acceptable.
+// pkgName becomes a folder name written with administrator rights: only a plain name (IsPlainName of
+// its UTF-8 text) is acceptable. gameName is shown and passed on as given; the shortcut that carries it
+// makes a file name of its own from it.
 bool IsPlainFileName(std::string_view utf8);
 
-// Resets pkgName and gameName to their defaults when they are not plain names; returns the keys reset
-// together with the refused value.
+// Resets pkgName to its default when it is not a plain name; returns the keys reset together with the
+// refused value.
 struct RefusedValue {
   const char* key;
   std::string value;

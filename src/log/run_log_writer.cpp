@@ -229,10 +229,10 @@ bool RunLog::Stop(std::chrono::milliseconds wait) {
   return finishedSignal_.wait_for(lock, wait, [this] { return finished_; });
 }
 
-void RunLog::Rotate() const {
+bool RunLog::Rotate() const {
   const std::wstring backup = path_ + L".bak";
   if (LogFileExists(backup)) DeleteLogFile(backup);
-  RenameLogFile(path_, backup);
+  return RenameLogFile(path_, backup);
 }
 
 void RunLog::WriterLoop() {
@@ -259,8 +259,10 @@ void RunLog::WriterLoop() {
       const long position = std::ftell(file);
       if (position >= 0 && position > rotateSize_) {
         std::fclose(file);
-        Rotate();
-        file = OpenLogFile(path_, true);
+        // When the move fails (another run holds the backup), the live file still holds every line
+        // so far: go on appending to it rather than emptying it.
+        const bool moved = Rotate();
+        file = OpenLogFile(path_, moved);
       }
     }
   }

@@ -66,7 +66,7 @@ class RunLog {
 
  private:
   void WriterLoop();
-  void Rotate() const;
+  bool Rotate() const;  // true when the live file moved to its backup
 
   const std::wstring path_;
   const int64_t rotateSize_;

@@ -11,7 +11,6 @@
 #include "log/log_modules.h"
 #include "log/run_log.h"
 #include "util/ascii_text.h"
-#include "util/safe_names.h"
 #include "util/text_convert.h"
 
 namespace {
@@ -40,14 +39,8 @@ ComponentItem BuildItem(const pugi::xml_node& node) {
   item.hash = Attribute(node, "hash");
   item.filesize = StrictToUint64(Attribute(node, "filesize"));
   item.url = Attribute(node, "url");
-
-  // The names become paths below folders written with administrator rights.
-  if (!IsPlainName(item.name) || !IsRelativeSubPath(item.localaddpath)) {
-    RUN_LOG(LogLevel::Error, log_module::kComponent) << L"component item id " << item.id << L" name [" << item.name
-                                          << L"] localaddpath [" << item.localaddpath
-                                          << L"] would leave its folder.";
-    throw std::invalid_argument("unsafe component item name or localaddpath");
-  }
+  // Names are judged when an item is selected: entries for kinds this launcher never installs stay
+  // untouched whatever they hold.
   return item;
 }
 

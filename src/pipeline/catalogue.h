@@ -1,8 +1,8 @@
 // Reading the component catalogue: the general item list and the list of the launcher's channel.
 //
 // Number conversions raise std::invalid_argument ("invalid stoull argument") or std::out_of_range
-// ("stoull argument out of range"); an item whose name or folder would leave its folder raises
-// std::invalid_argument too. The orchestrator turns both into a stop of the run.
+// ("stoull argument out of range"); the orchestrator turns both into a stop of the run. Names and
+// folders are checked when items are selected (SelectInstallItems).
 #pragma once
 
 #include <cstdint>

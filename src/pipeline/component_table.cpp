@@ -1,9 +1,11 @@
 #include "pipeline/component_table.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "log/log_modules.h"
 #include "log/run_log.h"
+#include "util/safe_names.h"
 
 namespace {
 
@@ -46,16 +48,33 @@ bool AllComponentsInstalled(const LocalInfoTable& table) {
   return std::all_of(table.begin(), table.end(), [](const auto& entry) { return entry.second.installed; });
 }
 
+namespace {
+
+// The names of an item this run fetches become paths below folders written with administrator rights.
+void CheckItemStaysInItsFolders(const ComponentItem& item) {
+  if (IsPlainName(item.name) && IsRelativeSubPath(item.localaddpath)) return;
+  RUN_LOG(LogLevel::Error, log_module::kComponent) << L"component item id " << item.id << L" name [" << item.name
+                                        << L"] localaddpath [" << item.localaddpath << L"] would leave its folder.";
+  throw std::invalid_argument("unsafe component item name or localaddpath");
+}
+
+}  // namespace
+
 InstallList SelectInstallItems(const InstallSwitches& switches, const ChannelItems& channel, CatalogueItems* catalogue) {
   InstallList list;
   for (const ComponentKind& kind : ComponentKinds()) {
     if (!(switches.*kind.wanted)) continue;
     const auto fromChannel = channel.find(kind.id);
     if (fromChannel != channel.end()) {
+      CheckItemStaysInItsFolders(fromChannel->second);
       list.push_back(fromChannel->second);
     } else {
-      if (catalogue->find(kind.id) == catalogue->end()) {
+      const auto listed = catalogue->find(kind.id);
+      if (listed == catalogue->end()) {
+        // The default item has neither name nor address: its download fails, it names no path.
         RUN_LOG(LogLevel::Warn, log_module::kComponent) << L"component id[" << kind.id << L"] is not in the catalogue.";
+      } else {
+        CheckItemStaysInItsFolders(listed->second);
       }
       list.push_back((*catalogue)[kind.id]);
     }

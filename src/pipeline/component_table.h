@@ -60,5 +60,7 @@ bool AllComponentsInstalled(const LocalInfoTable& table);
 
 // The items of this run, in kind order: the channel's item for a kind when the channel lists it, else
 // the general one. A wanted kind the catalogue does not list enters as a default item (stored in
-// `catalogue` under the id) whose missing name and address make its download fail.
+// `catalogue` under the id) whose missing name and address make its download fail. A listed item that
+// is selected and whose name or folder would leave its folder raises std::invalid_argument ("unsafe
+// component item name or localaddpath"); items that are not selected are never looked at.
 InstallList SelectInstallItems(const InstallSwitches& switches, const ChannelItems& channel, CatalogueItems* catalogue);

@@ -72,8 +72,9 @@ void RunInstall(InstallSteps& steps, InstallRunState& state, PipelineHost& host)
     RunSteps(steps, state, host);
     return;
   } catch (const InstallStopRequested& stopped) {
-    // The window asked the run to end because it is closing: no error page, no failure events.
-    state.SetInstallState(install_state::kStopped);
+    // The window asked the run to end because it is closing: no error page, no failure events. The
+    // state keeps the phase the user left in (1 downloading, 2 installing), which the window's last
+    // event reports; "stopped" is for runs that failed.
     state.SetStopReason(stopped.what());
     RUN_LOG(LogLevel::Warn, log_module::kComponent) << stopped.what();
     return;

@@ -1,6 +1,8 @@
 // The pipeline object: its stop request, the run itself and the probe and selection of components.
 #include "pipeline/install_pipeline_win.h"
 
+#include <stdexcept>
+
 #include "log/log_modules.h"
 #include "log/run_log.h"
 #include "net/http_client.h"
@@ -67,5 +69,11 @@ void InstallPipeline::GetNeedInstallComponentLocalInfo() {
 }
 
 void InstallPipeline::GetNeedInstallComponentItems() {
-  installList_ = SelectInstallItems(Settings().switches, channelItems_, &catalogueItems_);
+  try {
+    installList_ = SelectInstallItems(Settings().switches, channelItems_, &catalogueItems_);
+  } catch (const std::logic_error&) {
+    // A selected item whose name would leave its folder: the catalogue is not usable for this run.
+    state_.SetErrorCode(install_error::kCatalogueParse);
+    throw;
+  }
 }

@@ -206,8 +206,13 @@ UINT SkinWindow::ShowModal() {
 }
 
 void SkinWindow::Close(UINT result) {
-  if (HWND window = hwnd_.load()) ::PostMessageW(window, WM_CLOSE, result, 0);
+  if (HWND window = hwnd_.load()) {
+    closeRequested_.store(true);
+    ::PostMessageW(window, WM_CLOSE, result, 0);
+  }
 }
+
+bool SkinWindow::OnCloseRequest() { return true; }
 
 void SkinWindow::ShowWindow(bool show, bool takeFocus) {
   if (hwnd_ == nullptr) return;
@@ -531,6 +536,7 @@ LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     }
     case WM_CLOSE:
+      if (!closeRequested_.load() && !OnCloseRequest()) return 0;
       result_ = static_cast<UINT>(wParam);
       // A modal window hands activation back to its owner before it goes, not to another program.
       if (HWND owner = ::GetWindow(hwnd_, GW_OWNER); owner != nullptr) ::EnableWindow(owner, TRUE);

@@ -77,6 +77,10 @@ class SkinWindow {
   virtual void Notify(Notification& notification);
   // Offered every message of the modal loops before it is translated; true swallows it.
   virtual bool PreTranslateMessage(MSG* message);
+  // Asked when something other than Close() tells the window to close (Alt+F4, the system menu or the
+  // taskbar's "Close", another program's WM_CLOSE). True closes it now with result 0; false keeps it,
+  // and the window may call Close() itself later.
+  virtual bool OnCloseRequest();
 
   // --- set-up before Create ---
   void SetSkinFile(std::wstring fileName) { skinFile_ = std::move(fileName); }
@@ -149,6 +153,7 @@ class SkinWindow {
   std::mutex tasksLock_;
   std::deque<std::function<void()>> tasks_;
   const DWORD ownerThreadId_;  // the thread that made the window object and runs its window
+  std::atomic<bool> closeRequested_{false};  // set by Close: its WM_CLOSE is not asked about
   std::wstring skinFile_;
   std::unique_ptr<Control> root_;
   Size size_;

@@ -258,9 +258,18 @@ void CMainWnd::BrowseInstallFolder() {
 }
 
 void CMainWnd::ConfirmExit() {
+  if (askingToLeave_) return;
+  askingToLeave_ = true;
   const UINT answer = ShowMessageBox(GetHWND(), GetText(L"sure_to_exit_install"), GetText(L"wnd_exit_title"),
                                      GetText(L"text_yes"), GetText(L"text_no"));
-  if (answer != 1) return;
+  askingToLeave_ = false;
+  if (answer == 1) Leave();
+}
+
+void CMainWnd::Leave() {
+  // Stopped now rather than when the window is destroyed: the run must not move on to another phase
+  // than the one reported here, which the window's last event repeats.
+  pipeline_.RequestStop();
   const int32_t state = installState();
   if (state == install_state::kRunning) {
     Report(report_event::kLeaveDuringDownload, 0, 0, 0, 0);
@@ -268,6 +277,14 @@ void CMainWnd::ConfirmExit() {
     Report(report_event::kLeaveDuringInstall, 0, 0, 0, 0);
   }
   Close(1);
+}
+
+bool CMainWnd::OnCloseRequest() {
+  // A second request while the question is open (another program's WM_CLOSE) waits for its answer.
+  if (askingToLeave_) return false;
+  DataReport::Instance().ReportClick(report_button::kClose);
+  ConfirmExit();
+  return false;
 }
 
 // --- the task queue -------------------------------------------------------------------------------------

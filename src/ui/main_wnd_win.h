@@ -50,6 +50,9 @@ class CMainWnd : public toolkit::SkinWindow, private PipelineHost {
   void OnPrepare() override;
   UINT GetSkinResourceId() const override;
   void Notify(toolkit::Notification& notification) override;
+  // Alt+F4, the system menu, the taskbar and other programs' WM_CLOSE: the close button's way (click
+  // report, exit question, leaving reports, result 1). The window never closes without the question.
+  bool OnCloseRequest() override;
 
   using toolkit::SkinWindow::Create;
   // No owner, "OrvoDownloader", the popup dialog style, WS_EX_WINDOWEDGE, default position.
@@ -90,6 +93,9 @@ class CMainWnd : public toolkit::SkinWindow, private PipelineHost {
   void OnInstallClick();
   void BrowseInstallFolder();
   void ConfirmExit();
+  // The user chose to leave: the run is asked to stop, the phase left is reported (205 downloading,
+  // 305 installing) and the window closes with 1.
+  void Leave();
   // Creates the folder when missing and refuses a path the installers cannot take, with a message box.
   bool ValidateInstallPath(const std::wstring& path);
   void RotateBackground();
@@ -123,4 +129,5 @@ class CMainWnd : public toolkit::SkinWindow, private PipelineHost {
   bool useDefaultBackground_ = false;
   int backgroundIndex_ = 1;
   int dotCount_ = 0;
+  bool askingToLeave_ = false;  // the exit question is on the screen
 };

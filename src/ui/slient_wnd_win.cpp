@@ -25,6 +25,11 @@ void CSlientWnd::ShowError() {
   Close(1);
 }
 
+bool CSlientWnd::OnCloseRequest() {
+  Leave();
+  return false;
+}
+
 LRESULT CSlientWnd::HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
   if (message == WM_WINDOWPOSCHANGING) {
     auto* position = reinterpret_cast<WINDOWPOS*>(lParam);

@@ -15,6 +15,8 @@ class CSlientWnd : public CMainWnd {
   void ShowComplete() override;
   // Any thread: step report 1001 with the error code, then the window closes with 1.
   void ShowError() override;
+  // Nobody is asked in a silent run: a close from outside leaves as a confirmed exit does.
+  bool OnCloseRequest() override;
   // Keeps the window from ever being shown, so a silent run does not flash it on the screen before
   // its first layout.
   LRESULT HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;

@@ -53,3 +53,30 @@ bool IsRelativeSubPath(const std::wstring& path) {
     start = end + 1;
   }
 }
+
+namespace {
+
+// Desktop folder, name and ".lnk" must fit the classic path limit the shell link is saved within.
+constexpr size_t kMaxShortcutNameLength = 128;
+
+bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+std::wstring MakeShortcutName(const std::wstring& name) {
+  std::wstring safe;
+  for (wchar_t c : name) safe.push_back(IsForbiddenNameChar(c) ? L'_' : c);
+  if (safe.size() > kMaxShortcutNameLength) {
+    safe.resize(kMaxShortcutNameLength);
+    if (IsHighSurrogate(safe.back())) safe.pop_back();  // never half a character
+  }
+  // Windows drops these itself, so "Game." and "Game" would be one file, and ".." would be a folder.
+  while (!safe.empty() && (safe.back() == L'.' || safe.back() == L' ')) safe.pop_back();
+  if (!safe.empty() && IsDeviceName(safe)) safe.insert(safe.begin(), L'_');
+  return safe;
+}
+
+}  // namespace
+
+std::wstring ShortcutFileName(const std::wstring& name, const std::wstring& fallback) {
+  const std::wstring safe = MakeShortcutName(name);
+  return safe.empty() ? MakeShortcutName(fallback) : safe;
+}

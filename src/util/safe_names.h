@@ -11,3 +11,9 @@ bool IsPlainName(const std::wstring& name);
 // A relative sub-folder path ("a", "a\b", or empty for "no sub-folder"): no drive, no root, no ".." part,
 // every part a plain name.
 bool IsRelativeSubPath(const std::wstring& path);
+
+// The file name (without extension) of a desktop shortcut that shows `name`: characters a Windows file
+// name cannot hold become "_", trailing dots and blanks go, a device name gets a "_" in front, and an
+// overlong name is cut. The result is always a plain name, or empty when neither `name` nor `fallback`
+// leaves anything ("Tale: Realm/Two" -> "Tale_ Realm_Two", "..\\..\\Outside" -> ".._.._Outside").
+std::wstring ShortcutFileName(const std::wstring& name, const std::wstring& fallback);

@@ -7,6 +7,8 @@
 #include "util/scoped_handle_win.h"
 #include "util/shortcuts.h"
 
+#include "util/safe_names.h"
+
 namespace {
 
 constexpr const wchar_t* kMarketProgram = L"\\Mercato.exe";
@@ -15,6 +17,8 @@ constexpr const wchar_t* kMarketProgram = L"\\Mercato.exe";
 
 long CreateDesktopShortcut(const std::wstring& target, const std::wstring& linkName, const wchar_t* arguments,
                            const std::wstring& description, const wchar_t* iconPath) {
+  // Only ever a file in the desktop folder itself.
+  if (!IsPlainName(linkName)) return E_INVALIDARG;
   wchar_t desktop[MAX_PATH] = {};
   if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_DESKTOP | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, desktop))) {
     return 1;
@@ -41,7 +45,9 @@ long CreateGameDesktopLink(const std::wstring& marketFolder, const std::wstring&
                            const std::wstring& extraArg, const wchar_t* iconPath) {
   const std::wstring target = marketFolder + kMarketProgram;
   const std::wstring arguments = L" -startpkg " + pkg + L" " + extraArg + L" -from DesktopLink";
-  return CreateDesktopShortcut(target, linkName + L".lnk", arguments.c_str(), linkName, iconPath);
+  // The name is shown as given; only the file it is stored in must be a name Windows can hold.
+  return CreateDesktopShortcut(target, ShortcutFileName(linkName, pkg) + L".lnk", arguments.c_str(), linkName,
+                               iconPath);
 }
 
 long CreateBrandDesktopLink(const std::wstring& target, bool international) {

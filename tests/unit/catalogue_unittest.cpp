@@ -95,22 +95,16 @@ TEST(CatalogueTest, LastSelectedChannelListWinsAndOnlyOtherConfigIsRead) {
   EXPECT_EQ(catalogue.at(7).name, L"general.exe");
 }
 
-TEST(CatalogueTest, ItemNamesThatLeaveTheirFolderStopTheRun) {
-  const char* unsafe[][2] = {
-      {"..\\..\\Windows\\evil.exe", "Mercato"}, {"a/b.exe", "Mercato"}, {"pkg.exe", "..\\x"},
-      {"pkg.exe", "C:\\Windows"},                {"pkg.exe", "\\root"},   {"pk:g.exe", "Mercato"},
-  };
-  for (const auto& c : unsafe) {
-    const std::string xml = std::string("<r><Item id=\"1\" DL_ID=\"1\" filesize=\"1\" name=\"") + c[0] +
-                            "\" localaddpath=\"" + c[1] + "\"/></r>";
-    CatalogueItems catalogue;
-    ChannelItems channel;
-    EXPECT_THROW(ParseCatalogueText(xml, 1, &catalogue, &channel), std::invalid_argument) << c[0] << " " << c[1];
-  }
+TEST(CatalogueTest, OddNamesAreReadAsTheyAre) {
+  // Whether a name may become a path is decided when the item is selected, not here.
   CatalogueItems catalogue;
   ChannelItems channel;
-  EXPECT_TRUE(ParseCatalogueText("<r><Item id=\"1\" DL_ID=\"1\" filesize=\"1\" name=\"p.exe\" localaddpath=\"VDI\\v71\"/></r>",
+  ASSERT_TRUE(ParseCatalogueText("<r><Item id=\"4\" DL_ID=\"1\" filesize=\"1\" name=\"con.exe\" localaddpath=\"..\\Odd\"/>"
+                                 "<Item id=\"5\" DL_ID=\"1\" filesize=\"1\" name=\"\"/></r>",
                                  1, &catalogue, &channel));
+  EXPECT_EQ(catalogue.at(4).name, L"con.exe");
+  EXPECT_EQ(catalogue.at(4).localaddpath, L"..\\Odd");
+  EXPECT_EQ(catalogue.at(5).name, L"");
 }
 
 }  // namespace

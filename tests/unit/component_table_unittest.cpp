@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 ComponentItem Item(int32_t id, const wchar_t* name) {
@@ -51,6 +53,34 @@ TEST(ComponentTableTest, WantedKindMissingFromTheCatalogueEntersAsDefaultItem) {
   EXPECT_TRUE(list[0].name.empty());
   EXPECT_TRUE(list[0].url.empty());
   EXPECT_EQ(catalogue.count(7), 1u);
+}
+
+TEST(ComponentTableTest, SelectedItemsMustStayInTheirFolders) {
+  InstallSwitches switches;  // the market alone
+  const wchar_t* unsafe[][2] = {
+      {L"..\\..\\Windows\\evil.exe", L"Mercato"}, {L"a/b.exe", L"Mercato"}, {L"pkg.exe", L"..\\x"},
+      {L"pkg.exe", L"C:\\Windows"}, {L"pkg.exe", L"\\root"}, {L"pk:g.exe", L"Mercato"}, {L"con.exe", L"Mercato"},
+      {L"", L"Mercato"},
+  };
+  for (const auto& c : unsafe) {
+    ComponentItem item = Item(7, c[0]);
+    item.localaddpath = c[1];
+    CatalogueItems catalogue{{7, item}};
+    EXPECT_THROW(SelectInstallItems(switches, {}, &catalogue), std::invalid_argument) << c[0] << " " << c[1];
+    // From the channel's list just the same.
+    CatalogueItems general{{7, Item(7, L"market.exe")}};
+    EXPECT_THROW(SelectInstallItems(switches, {{7, item}}, &general), std::invalid_argument) << c[0] << " " << c[1];
+  }
+
+  // Entries for kinds this launcher does not install are never looked at.
+  ComponentItem odd = Item(3, L"con.exe");
+  odd.localaddpath = L"..\\Odd";
+  ComponentItem plain = Item(7, L"market.exe");
+  plain.localaddpath = L"VDI\\v71";
+  CatalogueItems catalogue{{7, plain}, {3, odd}, {99, Item(99, L"")}};
+  const InstallList list = SelectInstallItems(switches, {{1, Item(1, L"..")}}, &catalogue);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, L"market.exe");
 }
 
 TEST(ComponentTableTest, FilePathsWithAndWithoutTrailingBackslash) {

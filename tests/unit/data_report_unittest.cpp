@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "minilib/worker_pool.h"
 #include "report/report_http.h"
 #include "report/report_platform.h"
 #include "report/report_record.h"
@@ -263,9 +264,19 @@ TEST(ReportRecordTest, ClientPathRecords) {
 
 TEST(ReportRecordTest, ClientPathWithoutAComponentDropsEvents) {
   DataReport report;  // starts on the client path with nothing to hand records to
+  const size_t queuedBefore = minilib::WorkerPool::Instance().QueuedCount();
   report.Report(1, 0, 0, 0, 0);
   report.ReportClick(0);
-  SUCCEED();
+  // Neither sent over HTTPS instead nor kept for a component that turns up later.
+  EXPECT_EQ(minilib::WorkerPool::Instance().QueuedCount(), queuedBefore);
+  std::vector<ReportRecord> records;
+  report.UseClientPath([&](const ReportRecord& record) {
+    records.push_back(record);
+    return true;
+  });
+  report.Report(2, 0, 0, 0, 0);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].ireserve[1], 2);
 }
 
 }  // namespace

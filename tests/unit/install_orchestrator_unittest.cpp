@@ -144,7 +144,7 @@ TEST(InstallOrchestratorTest, StopRequestEndsTheRunQuietly) {
   RunScripted(early, "xml", 2, [&] { early.state.RequestStop(); early.state.SetErrorCode(2); throw InstallStopRequested(); });
   EXPECT_EQ(early.host.events, std::vector<int32_t>{100});
   EXPECT_TRUE(early.host.calls.empty());
-  EXPECT_EQ(early.state.installState(), install_state::kStopped);
+  EXPECT_EQ(early.state.installState(), install_state::kRunning) << "the phase the user left in";
   EXPECT_EQ(early.state.stopReason(), stop_reason::kExitRequest);
 
   // A step that only returned (a cancelled download that was not recognised as one) is caught between steps.
@@ -152,7 +152,14 @@ TEST(InstallOrchestratorTest, StopRequestEndsTheRunQuietly) {
   RunScripted(between, "select", 0, [&] { between.state.RequestStop(); });
   EXPECT_EQ(between.host.events, (std::vector<int32_t>{100, 102, 200}));
   EXPECT_TRUE(between.host.calls.empty());
-  EXPECT_EQ(between.state.installState(), install_state::kStopped);
+  EXPECT_EQ(between.state.installState(), install_state::kRunning);
+
+  // Left while installing: the timer still stops and the state says where the run was.
+  Outcome installing;
+  RunScripted(installing, "install", 0, [&] { installing.state.RequestStop(); throw InstallStopRequested(); });
+  EXPECT_EQ(installing.host.calls, (std::vector<std::string>{"timer+", "timer-"}));
+  EXPECT_EQ(installing.state.installState(), install_state::kInstalling);
+  EXPECT_EQ(installing.state.errorCode(), install_error::kNone);
 }
 
 TEST(InstallOrchestratorTest, ErrorTextTableCoversEveryCode) {

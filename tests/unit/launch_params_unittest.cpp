@@ -106,17 +106,17 @@ TEST(LaunchParamsTest, PlainFileNamesAreJudgedOnTheDecodedText) {
   EXPECT_FALSE(IsPlainFileName(""));
 }
 
-TEST(LaunchParamsTest, NonPlainNamesFallBackToDefaults) {
+TEST(LaunchParamsTest, NonPlainPackageNameFallsBackToItsDefault) {
   LaunchParams p;
   p.pkgName = "..\\..\\Windows\\System32";
-  p.gameName = "\xE7\x8E\x8B\xE8\x80\x85";
+  p.gameName = "Tale: Realm/Two";  // shown and passed on; the shortcut makes its own file name
   p.title = "a/b";  // only shown, never a file name
   const auto refused = RefuseNonPlainNames(p);
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_STREQ(refused[0].key, "pkgName");
   EXPECT_EQ(refused[0].value, "..\\..\\Windows\\System32");
   EXPECT_EQ(p.pkgName, "");
-  EXPECT_EQ(p.gameName, "\xE7\x8E\x8B\xE8\x80\x85");
+  EXPECT_EQ(p.gameName, "Tale: Realm/Two");
   EXPECT_EQ(p.title, "a/b");
 }
 

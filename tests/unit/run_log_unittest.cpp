@@ -166,6 +166,22 @@ TEST_F(RunLogTest, RotatesPastTheLimitReplacingTheOlderBackup) {
   EXPECT_NE(lines[kFirst].find("] second"), std::string::npos);
 }
 
+TEST_F(RunLogTest, KeepsAppendingWhenTheBackupCannotBeReplaced) {
+  // A folder in the backup's place can be neither deleted nor replaced, as a backup another run holds.
+  fs::create_directories(BackupFile() / "held");
+  RunLog log(LogFile().wstring(), 100);
+  for (int i = 0; i < 20; ++i) {
+    TEST_LOG(log, LogLevel::Info, "Main") << L"line-" << i << L" " << std::wstring(100, L'z');
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // several batches, several rotation attempts
+  }
+  ASSERT_TRUE(log.Stop());
+
+  const std::vector<std::string> lines = Lines(LogFile());
+  ASSERT_EQ(lines.size(), 21u);
+  for (int i = 0; i < 20; ++i) EXPECT_NE(lines[i].find("] line-" + std::to_string(i) + " z"), std::string::npos) << lines[i];
+  EXPECT_TRUE(fs::is_directory(BackupFile() / "held"));
+}
+
 TEST_F(RunLogTest, ClosingLineStillObeysTheLimit) {
   // Whether the writer rotates after the batch or at close depends on timing; either way no file
   // left under the log's name may exceed the limit, and nothing is lost.

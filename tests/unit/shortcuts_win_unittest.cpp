@@ -110,6 +110,24 @@ TEST_F(ShortcutTest, LinksAreMadeAndReplacedOnTheDesktop) {
     EXPECT_EQ(brand.description, name);
     EXPECT_EQ(brand.arguments, L"");
   }
+
+  // Names a file cannot hold: the shortcut shows them as given and is stored under a safe file name,
+  // always in the desktop folder itself.
+  const std::wstring parent = Desktop().substr(0, Desktop().rfind(L'\\'));
+  const struct {
+    const wchar_t* name;
+    const wchar_t* file;
+  } odd[] = {{L"Tale: Realm/Two", L"Tale_ Realm_Two"}, {L"..\\..\\Outside", L".._.._Outside"}, {L"CON", L"_CON"},
+             {L"...", L"com.odd"}};
+  for (const auto& c : odd) {
+    ASSERT_EQ(CreateGameDesktopLink(L"C:\\Market", L"com.odd", c.name, L"", nullptr), 0) << c.name;
+    LinkContents made;
+    ASSERT_TRUE(ReadLink(Desktop() + L"\\" + c.file + L".lnk", &made)) << c.name;
+    EXPECT_EQ(made.description, c.name);
+  }
+  EXPECT_EQ(::GetFileAttributesW((parent + L"\\Outside.lnk").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_LT(CreateDesktopShortcut(L"C:\\x.exe", L"..\\Outside.lnk", nullptr, L"x", nullptr), 0);
+  EXPECT_EQ(::GetFileAttributesW((parent + L"\\Outside.lnk").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

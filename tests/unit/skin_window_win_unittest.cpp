@@ -55,11 +55,13 @@ class TestWindow : public SkinWindow {
   std::vector<std::wstring> seen;
   std::function<void(TestWindow&, Notification&)> onNotify;
   std::function<bool(UINT)> onMessage;
+  std::function<bool(TestWindow&)> onCloseRequest;
   int prepared = 0;
   bool layoutLoadedWithControls = false;
 
   void OnLayoutLoaded() override { layoutLoadedWithControls = FindControl(L"btn") != nullptr; }
   void OnPrepare() override { ++prepared; }
+  bool OnCloseRequest() override { return onCloseRequest ? onCloseRequest(*this) : SkinWindow::OnCloseRequest(); }
   LRESULT HandleCustomMessage(UINT message, WPARAM, LPARAM, bool& handled) override {
     handled = onMessage && onMessage(message);
     return 0;
@@ -179,6 +181,26 @@ TEST_F(SkinWindowTest, QuitEndsTheLoopAndIsPostedAgainAndSystemCloseGivesZero) {
   };
   ASSERT_NE(window.Create(nullptr, L"test", WS_POPUP, 0), nullptr);
   EXPECT_EQ(window.ShowModal(), 0u);
+}
+
+TEST_F(SkinWindowTest, AWindowMayKeepItselfOpenWhenTheSystemClosesIt) {
+  // The system menu's close and another program's WM_CLOSE are asked about; Close() itself is not.
+  TestWindow window;
+  int asked = 0;
+  window.onCloseRequest = [&](TestWindow& self) {
+    if (++asked == 1) {
+      ::PostMessageW(self.GetHWND(), WM_CLOSE, 0, 0);
+    } else {
+      self.Close(7);
+    }
+    return false;
+  };
+  window.onNotify = [](TestWindow& self, Notification& n) {
+    if (n.type == toolkit::kNotifyWindowInit) ::PostMessageW(self.GetHWND(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  };
+  ASSERT_NE(window.Create(nullptr, L"test", WS_POPUP, 0), nullptr);
+  EXPECT_EQ(window.ShowModal(), 7u);
+  EXPECT_EQ(asked, 2);
 }
 
 TEST_F(SkinWindowTest, CreationFailsWhenTheLayoutCannotBeLoaded) {

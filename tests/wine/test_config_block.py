@@ -81,11 +81,11 @@ class ParamBlockTest(unittest.TestCase):
                 else:
                     self.assertWalk(lines, expected)
 
-    def test_refused_game_name_keeps_chinese_names(self):
-        log = cb.config_lines(cb.run(cb.stage(cb.block(cb.obj(gameName="a\\b.lnk")),
+    def test_game_names_with_separators_and_chinese_package_names_are_kept(self):
+        # A game name is shown, never a path by itself; only the package name must be a plain name.
+        log = cb.config_lines(cb.run(cb.stage(cb.block(cb.obj(gameName="Tale: Realm/Two a\\b")),
                                               cb.block(cb.obj(pkgName="com.tencent.\u738b\u8005")))))
-        self.assertIn(r"Error refuse gameName [a\b.lnk]: not a plain file name. error code: 123", log)
-        self.assertNotIn("pkgName", " ".join(l for l in log if l.startswith("Error")))
+        self.assertEqual([l for l in log if l.startswith("Error")], [])
 
 
 if __name__ == "__main__":

@@ -30,6 +30,16 @@ class RegistryTest(unittest.TestCase):
         self.assertEqual(winebed.reg_value("HKLM", KEY, "SupplyId"), "0x6f")
         self.assertEqual(winebed.reg_value("HKCU", KEY, "Keyword"), "kwA")
 
+    def test_a_keyword_that_cannot_be_read_is_kept_and_logged_empty(self):
+        # 260 characters without a terminator fill the read buffer; 300 do not fit it at all.
+        for data, kind in (("6b00" * 260, "REG_BINARY"), ("k" * 300, "REG_SZ")):
+            with self.subTest(kind=kind):
+                winebed.reset_product_state()
+                winebed.reg_set("HKCU", KEY, "Keyword", data, kind)
+                lines = cb.config_lines(cb.run(cb.stage(cb.block(cb.obj(supplyid=5, sourceid="kwN")))))
+                self.assertEqual([l for l in lines if "keyword" in l.lower()], ["Info keyword[] is already existis."])
+                self.assertNotEqual(winebed.reg_value("HKCU", KEY, "Keyword"), "kwN")
+
     def test_without_source_id_no_keyword_is_written(self):
         lines = cb.config_lines(cb.run(cb.stage(cb.block(cb.obj(supplyid=5)))))
         self.assertEqual([l for l in lines if "keyword" in l.lower()], [])

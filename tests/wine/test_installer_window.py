@@ -48,7 +48,7 @@ class InstallerWindowTest(bed.InstallerCase):
         window.click(*bed.COMPLETE_BTN)
         self.assertEqual(run.wait(60), 0)
 
-        market = bed.records("mercato")
+        market = winebed.wait_until(lambda: bed.records("mercato"), timeout=30) or []
         self.assertEqual(len(market), 1, market)
         self.assertIn("com.riverlet.game", market[0]["commandLine"])
         self.assertTrue(list(winebed.desktop_dir().glob("*.lnk")), "no desktop shortcut")
@@ -182,6 +182,8 @@ class InstallerWindowTest(bed.InstallerCase):
         self.catalogue.publish()
         run = self.start("GuiSilentWorks", silentMode=1)
         self.assert_runs_unseen(run)
+        # The market is started without waiting for it: its record may follow the installer's end.
+        winebed.wait_until(lambda: bed.records("mercato"), timeout=30)
         self.assertEqual(len(bed.records("mercato")), 1)
         self.assertTrue(list(winebed.desktop_dir().glob("*.lnk")), "no desktop shortcut")
         self.assert_keys(present=True)

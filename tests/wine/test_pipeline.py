@@ -173,12 +173,30 @@ class PipelineTest(unittest.TestCase):
                 self.assertIsNone(winebed.reg_query("HKLM", winebed.PRODUCT_KEY))
                 if name == "name leaving its folder":
                     self.assertIn("would leave its folder", bed_.last_probe_log())
+                    self.assertEqual(self.bed.server.package_hits(), [])
+                    self.assertFalse((bed_.root_dir() / "evil.exe").exists())
 
         # A package exit code of 1000 is success.
         reset(keep_packages=True)
         set_control({"package": {"MercatoSetup.exe": 1000}})
         result = self.probe()
         self.assertEqual((result["installState"], result["errorCode"]), (10, 0))
+
+    def test_odd_entries_for_kinds_not_installed_are_left_alone(self):
+        odd = sample_catalogue.item_xml(self.bed.packages[3], self.bed.package_url("odd.exe"), name="con.exe",
+                                        localaddpath="..\\Odd")
+        unknown = sample_catalogue.item_xml(self.bed.packages[1], "", id="4", name="", localaddpath="..\\..\\Odd")
+        channel_odd = sample_catalogue.item_xml(self.bed.packages[2], "", name="..")
+        self.bed.publish_catalogue(sample_catalogue.catalogue_xml([self.bed.item(7), odd, unknown],
+                                                                  [("1000", [channel_odd])]))
+        reset()
+        result = self.probe()
+        self.assertEqual((result["installState"], result["errorCode"], result["stopReason"]), (10, 0, ""))
+        self.assertEqual([i["name"] for i in result["items"]], ["MercatoSetup.exe"])
+        self.assertEqual(self.bed.server.package_hits(), ["/packages/MercatoSetup.exe"])
+        for folder in (bed_.root_dir() / "Odd", winebed.drive_c() / "Odd", bed_.temp_path() / "con.exe"):
+            self.assertFalse(folder.exists(), folder)
+        self.assertNotIn("would leave its folder", bed_.last_probe_log())
 
     def test_channel_list_replaces_the_general_item_for_its_supply_ids(self):
         channel = sample_catalogue.build_package(winebed.BIN_DIR, 7, self.bed.package_dir / "MercatoChannel.exe",
@@ -233,7 +251,9 @@ class PipelineTest(unittest.TestCase):
             "/blob/MercatoSetup.exe?size=400000000&stall_at=20000000&stall_times=1000"))
         result = self.probe(stopWhen="progress", stopAfterMs=300)
         self.assertLess(result["stopJoinMs"], 1000)
-        self.assertEqual((result["installState"], result["stopReason"], result["errorCode"]), (11, EXIT_REQUEST, 0))
+        # The state keeps the phase the run was left in.
+        self.assertEqual((result["installState"], result["stopReason"], result["errorCode"]), (1, EXIT_REQUEST, 0))
+        self.assertEqual(events_of(result, 1003)[0][1], 1)
         self.assertEqual(result["closeResult"], 2)
         self.assertNotIn(1001, codes(result))
         self.assertNotIn(202, codes(result))
@@ -245,7 +265,8 @@ class PipelineTest(unittest.TestCase):
         set_control({"stager.sleep": {"7": 4000}})
         result = self.probe(stopWhen="installing", stopAfterMs=300)
         self.assertLess(result["stopJoinMs"], 1000)
-        self.assertEqual((result["installState"], result["stopReason"]), (11, EXIT_REQUEST))
+        self.assertEqual((result["installState"], result["stopReason"]), (2, EXIT_REQUEST))
+        self.assertEqual(events_of(result, 1003)[0][1], 2)
         self.assertEqual(len(records("stager")), 1)
 
 

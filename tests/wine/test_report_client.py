@@ -304,8 +304,7 @@ class ReportDeliveryTest(ReportClientTestBase):
         self.assertRegex(settings, rf"(^|\n)c_{REPORT_SERVICE % 256} = \d+\r\n")
 
     # The installer's last events (the window's 1003, silent mode's 1001) are raised just before the
-    # entry shuts the component down. The component's UnInit stops its sender at once and frees what is
-    # still queued, so they never leave the machine. Remove the marker once UnInit delivers its queue.
+    # entry shuts the component down: its UnInit must deliver what is still queued before it returns.
     # (Fifty events take the service far longer than the moment between the last report and the
     # shut-down, so this cannot pass by chance.)
     def test_events_raised_just_before_shut_down_still_arrive(self):
