@@ -32,7 +32,6 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt)
 endif()
 add_subdirectory(tests)
 
+# The fuzz targets: replayed over their kept inputs as tests, or with ORVO_FUZZ built for libFuzzer (clang).
 option(ORVO_FUZZ "Build the libFuzzer targets of tests/fuzz (clang)" OFF)
-if(ORVO_FUZZ)
-  add_subdirectory(tests/fuzz)
-endif()
+add_subdirectory(tests/fuzz)

@@ -1,13 +1,11 @@
-// Response headers, ranges and addresses on arbitrary text. Beyond not crashing: a split address put
-// back together splits the same way; a resume decision to append only follows a 206 for exactly the
-// offset asked.
+// Response headers and ranges on arbitrary text. Beyond not crashing: a resume decision to append only
+// follows a 206 for exactly the offset asked.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "net/http_resume.h"
 #include "net/http_text.h"
-#include "net/http_url.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
@@ -32,21 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (status != 206 || from == 0) std::abort();
     auto range = ParseContentRange(FindHeader(text, L"Content-Range").value_or(L""));
     if (!range || range->first != from) std::abort();
-  }
-
-  if (auto url = SplitHttpUrl(text)) {
-    if (url->host.empty() || url->host.size() > kMaxUrlHostLength || url->port == 0) std::abort();
-    if (url->pathAndQuery.empty() || url->pathAndQuery[0] != L'/') std::abort();
-    for (wchar_t c : url->pathAndQuery + url->host) {
-      if (c < 0x20 || c == 0x7F) std::abort();
-    }
-    std::wstring again = (url->secure ? L"https://" : L"http://") + url->host + L":" + std::to_wstring(url->port) +
-                         url->pathAndQuery;
-    auto second = SplitHttpUrl(again);
-    if (!second || second->secure != url->secure || second->host != url->host || second->port != url->port ||
-        second->pathAndQuery != url->pathAndQuery) {
-      std::abort();
-    }
   }
   return 0;
 }

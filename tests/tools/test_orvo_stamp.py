@@ -17,7 +17,7 @@ CHECKSUM = OPTIONAL + 64
 SECURITY = OPTIONAL + 96 + 4 * 8
 
 
-def make_pe(certificate=None, checksum=0, tail=b""):
+def make_pe(certificate=None, checksum=0, tail=b"", pad=True):
     """A PE32 header with 16 data directories and no sections; optionally a certificate table."""
     image = bytearray(0x200)
     image[0:2] = b"MZ"
@@ -29,7 +29,8 @@ def make_pe(certificate=None, checksum=0, tail=b""):
     struct.pack_into("<I", image, OPTIONAL + 92, 16)
     if certificate is not None:
         entry = struct.pack("<IHH", 8 + len(certificate), 0x0200, 2) + certificate
-        entry += b"\0" * (-len(entry) % 8)
+        if pad:
+            entry += b"\0" * (-len(entry) % 8)
         struct.pack_into("<II", image, SECURITY, len(image), len(entry))
         image += entry
     return bytes(image + tail)
@@ -93,6 +94,14 @@ class StampToolTest(unittest.TestCase):
         self.assertEqual(stamped[:SECURITY], original[:CHECKSUM] + stamped[CHECKSUM:CHECKSUM + 4] +
                          original[CHECKSUM + 4:SECURITY])
 
+    def test_unpadded_last_certificate_entry_takes_in_the_block(self):
+        # A table may end with an entry whose length is no multiple of 8 and that has no padding.
+        original = make_pe(certificate=b"\x30\x03\x02\x01\x05", pad=False)
+        out, stamped = self.stamp(self.path("in.exe", original), "supplyid=5")
+        offset, size = struct.unpack_from("<II", stamped, SECURITY)
+        self.assertEqual((offset, size), (len(original) - 13, len(stamped) - offset))
+        self.assertEqual(struct.unpack_from("<I", stamped, offset)[0], size)
+
     def test_stamping_again_chains_a_newer_block(self):
         first, _ = self.stamp(self.path("in.exe", make_pe(certificate=b"\x30\x00")), "supplyid=1", "area=old")
         os.rename(first, self.path("first.exe"))
@@ -145,6 +154,9 @@ class StampToolTest(unittest.TestCase):
             ('"pkgName" must be a plain file name', [pe, "pkgName=..\\..\\Windows"]),
             ('"gameName" must be a plain file name', [pe, "gameName=a/b"]),
             ('"area" given twice', [pe, "area=a", "area=b"]),
+            # Arguments are raw bytes; "\udcff" reaches the tool as the lone byte 0xFF.
+            ('"title" must be UTF-8 text', [pe, "title=\udcff"]),
+            ('"pkgName" must be UTF-8 text', [pe, "pkgName=gam\udcad.apk"]),
             ("expected key=value", [pe, "supplyid"]),
         ]
         for expected, args in cases:

@@ -73,7 +73,9 @@ std::string AppendBlock(std::vector<uint8_t>& image, const std::string& block) {
     // the block (and any blocks stamped before that only grew the table). The signature inside it is
     // DER and carries its own length, so the bytes after it do not disturb it.
     uint64_t lastEntry = 0;
-    for (uint64_t at = layout.certificateOffset; tableEnd - at >= 8;) {
+    // An entry whose length is not a multiple of 8 can end the table unpadded: the step past it then
+    // lands beyond the table, where nothing more may be read.
+    for (uint64_t at = layout.certificateOffset; at < tableEnd && tableEnd - at >= 8;) {
       const uint32_t length = Le32(image, static_cast<size_t>(at));
       if (length < 8 || length > tableEnd - at) break;
       lastEntry = at;

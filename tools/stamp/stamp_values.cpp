@@ -18,6 +18,16 @@ const ParamKey* FindKey(const std::string& name) {
   return nullptr;
 }
 
+// Arguments arrive as raw bytes; JSON can only carry them as UTF-8, and its writer throws on anything else.
+bool IsUtf8(const std::string& text) {
+  try {
+    (void)ordered(text).dump();
+    return true;
+  } catch (const nlohmann::json::type_error&) {
+    return false;
+  }
+}
+
 bool InRange(const ordered& value, const ParamKey& key) {
   if (value.is_number_unsigned()) return value.get<uint64_t>() <= key.max;
   if (value.is_number_integer()) {
@@ -93,6 +103,7 @@ std::string StampJsonFromPairs(const std::vector<std::string>& pairs, std::strin
     const ParamKey* key = FindKey(name);
     if (key == nullptr) return "unknown key \"" + name + "\"";
     if (object.contains(name)) return "\"" + name + "\" given twice";
+    if (!IsUtf8(text)) return "\"" + name + "\" must be UTF-8 text";
     ordered value;
     if (key->kind == ParamKind::kString) {
       value = text;
