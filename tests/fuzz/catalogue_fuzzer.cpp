@@ -45,10 +45,11 @@ std::optional<int> ReferenceRangeCount(const std::wstring& text, uint32_t supply
 }
 
 void CheckItems(const ComponentItemMap& items) {
-  for (const auto& [id, item] : items) {
-    Check(id == item.id);
-    Check(IsPlainName(item.name) && IsRelativeSubPath(item.localaddpath));
-  }
+  for (const auto& [id, item] : items) Check(id == item.id);
+}
+
+bool StaysInItsFolders(const ComponentItem& item) {
+  return IsPlainName(item.name) && IsRelativeSubPath(item.localaddpath);
 }
 
 bool SameItem(const ComponentItem& a, const ComponentItem& b) {
@@ -67,16 +68,35 @@ void CheckSelection(uint8_t wanted, const ChannelItems& channel, CatalogueItems 
   switches.installRootfs = (wanted & 16) != 0;
   switches.installVmbox = (wanted & 32) != 0;
   const CatalogueItems before = catalogue;
-  const InstallList list = SelectInstallItems(switches, channel, &catalogue);
+  InstallList list;
+  try {
+    list = SelectInstallItems(switches, channel, &catalogue);
+  } catch (const std::invalid_argument&) {
+    // Names are judged when an item is selected: only a wanted, listed item whose names would leave
+    // their folders stops the selection.
+    bool unsafe = false;
+    for (const ComponentKind& kind : ComponentKinds()) {
+      if (!(switches.*kind.wanted)) continue;
+      const auto fromChannel = channel.find(kind.id);
+      const auto general = before.find(kind.id);
+      if (fromChannel != channel.end()) {
+        unsafe = unsafe || !StaysInItsFolders(fromChannel->second);
+      } else if (general != before.end()) {
+        unsafe = unsafe || !StaysInItsFolders(general->second);
+      }
+    }
+    Check(unsafe);
+    return;
+  }
   size_t next = 0;
   for (const ComponentKind& kind : ComponentKinds()) {
     if (!(switches.*kind.wanted)) continue;
     Check(next < list.size());
     const ComponentItem& chosen = list[next++];
     if (const auto fromChannel = channel.find(kind.id); fromChannel != channel.end()) {
-      Check(SameItem(chosen, fromChannel->second));
+      Check(SameItem(chosen, fromChannel->second) && StaysInItsFolders(chosen));
     } else if (const auto general = before.find(kind.id); general != before.end()) {
-      Check(SameItem(chosen, general->second));
+      Check(SameItem(chosen, general->second) && StaysInItsFolders(chosen));
     } else {
       // Not listed anywhere: an item with nothing to fetch, so its download fails.
       Check(chosen.name.empty() && chosen.url.empty());
