@@ -116,8 +116,8 @@ def stamped(name, **values):
 class _HoldingHandler(catalogue_server._Handler):
     """Serves a held path up to a byte count, then waits for the test before sending the rest.
 
-    The client reports progress when it learns that more data is available, before reading it; so one
-    byte follows the held part after a pause, and the last report before the wait is the held count."""
+    The client reports what it has read once the body pauses, so the last report before the wait is the
+    held count."""
 
     def _serve(self, content):
         path = urllib.parse.urlsplit(self.path).path
@@ -133,11 +133,8 @@ class _HoldingHandler(catalogue_server._Handler):
         self.end_headers()
         self.wfile.write(data[:at])
         self.wfile.flush()
-        time.sleep(1.0)
-        self.wfile.write(data[at:at + 1])
-        self.wfile.flush()
         release.wait(120)
-        self.wfile.write(data[at + 1:])
+        self.wfile.write(data[at:])
 
 
 class Catalogue:

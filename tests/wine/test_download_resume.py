@@ -130,7 +130,8 @@ class PackageResumeTest(unittest.TestCase):
         bed_.reset()
         self.serve(self.v1, 1_700_000_000)
         result = bed_.run_probe(self.bed, stopWhen="progress", stopAfterMs=1500)
-        self.assertEqual(result["installState"], 11, result)
+        # Stopped during the download: the run keeps the stage it reached.
+        self.assertEqual(result["installState"], 1, result)
         part = pathlib.Path(str(self.local_file()) + ".part")
         self.assertTrue(part.exists() and part.stat().st_size > 0)
         self.server.forget_requests()
