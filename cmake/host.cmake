@@ -10,14 +10,22 @@ endif()
 
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
-add_library(orvo_portable STATIC ${ORVO_PORTABLE_SOURCES} ${ORVO_HOST_SOURCES})
-target_include_directories(orvo_portable PUBLIC ${ORVO_INCLUDE_DIRS})
-target_link_libraries(orvo_portable PUBLIC pugixml ZLIB::ZLIB Threads::Threads)
+orvo_add_rooms(host)
+target_link_libraries(orvo_util INTERFACE Threads::Threads)
+target_link_libraries(orvo_toolkit PUBLIC pugixml ZLIB::ZLIB)
+target_link_libraries(orvo_pipeline PUBLIC pugixml)
+target_link_libraries(orvo_ui PUBLIC pugixml)
+target_include_directories(orvo_report PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
+# Every portable room, for the native tests and the host tools.
+add_library(orvo_portable INTERFACE)
+target_link_libraries(orvo_portable INTERFACE orvo_app orvo_ui orvo_pipeline orvo_config orvo_report orvo_net
+  orvo_machineid orvo_minilib orvo_toolkit orvo_language orvo_log orvo_util)
 
 # The report component's portable files: they build natively for the tests and the fuzzer.
 add_library(dr_portable STATIC ${ORVO_COMPONENT_PORTABLE_SOURCES})
-target_include_directories(dr_portable PUBLIC ${ORVO_INCLUDE_DIRS})
-target_link_libraries(dr_portable PUBLIC Threads::Threads)
+target_include_directories(dr_portable PUBLIC ${ORVO_COMPONENT_INCLUDE})
+target_link_libraries(dr_portable PUBLIC orvo_util)
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt)
   add_subdirectory(tools)

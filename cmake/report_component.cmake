@@ -12,6 +12,7 @@ add_custom_command(OUTPUT ${ORVO_EMBEDDED_DR} ${ORVO_DR_DIGEST_HEADER}
   COMMENT "Embedding the report component and its digest"
   VERBATIM)
 add_custom_target(dr_embedded DEPENDS ${ORVO_EMBEDDED_DR} ${ORVO_DR_DIGEST_HEADER})
-# The digest header is compiled into the program's core; the resource script reads the copy.
-add_dependencies(orvo_core dr_embedded)
+# The digest header is compiled into the report library; the program's resource script reads the copy.
+add_dependencies(orvo_report dr_embedded)
+add_dependencies(OrvoDownloader dr_embedded)
 set_property(SOURCE ${ORVO_SRC}/resources/orvo_downloader.rc APPEND PROPERTY OBJECT_DEPENDS ${ORVO_EMBEDDED_DR})

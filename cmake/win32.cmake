@@ -20,13 +20,25 @@ set(ORVO_SHIPPED_LINK_OPTIONS -Wl,--gc-sections -Wl,--dynamicbase -Wl,--nxcompat
 
 include(${CMAKE_CURRENT_LIST_DIR}/runtime_imports.cmake)
 
-add_library(orvo_core STATIC ${ORVO_PORTABLE_SOURCES} ${ORVO_WIN_SOURCES})
-target_include_directories(orvo_core PUBLIC ${ORVO_INCLUDE_DIRS} ${ORVO_DEPS_INCLUDE})
-target_link_libraries(orvo_core PUBLIC pugixml z orvo_runtime_imports
+orvo_add_rooms(win)
+# Every room may use the system's libraries. The binding stubs call their binder in util
+# (src/util/runtime_binding_win.cpp): the two archives name each other, so the linker takes the binder
+# whichever room pulled a stub.
+target_link_libraries(orvo_util PUBLIC orvo_runtime_imports
   ws2_32 gdiplus imm32 comctl32 comdlg32 ole32 oleaut32 uuid shell32 shlwapi advapi32 user32 gdi32 kernel32)
-# The binding stubs come after orvo_core on the link line; asking for their binder up front takes it
-# (src/util/runtime_binding_win.cpp) from orvo_core all the same.
-target_link_options(orvo_core INTERFACE LINKER:-u,_OrvoBindImport)
+target_link_libraries(orvo_runtime_imports INTERFACE orvo_util)
+target_include_directories(orvo_util PUBLIC ${ORVO_DEPS_INCLUDE})
+target_link_libraries(orvo_toolkit PUBLIC pugixml z)
+target_link_libraries(orvo_pipeline PUBLIC pugixml)
+target_link_libraries(orvo_ui PUBLIC pugixml)
+target_link_libraries(orvo_app PRIVATE orvo_settings)
+# The generated digest of the embedded report component.
+target_include_directories(orvo_report PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
+# Everything the program is made of, for the program, its tests and the stand-ins.
+add_library(orvo_core INTERFACE)
+target_link_libraries(orvo_core INTERFACE orvo_app orvo_ui orvo_pipeline orvo_config orvo_report orvo_net
+  orvo_machineid orvo_minilib orvo_toolkit orvo_language orvo_log orvo_util orvo_resources)
 
 # The skin archive: everything under src/ui/skin/ (but the script that draws its images) in one zip,
 # linked as resource "ZIPRES" IDR_SKIN_ZIP. Fixed time stamps keep the archive the same between builds.
@@ -47,19 +59,21 @@ add_custom_target(orvo_skin_zip DEPENDS ${ORVO_SKIN_ZIP})
 
 add_executable(OrvoDownloader WIN32 ${ORVO_ENTRY_SOURCE} ${ORVO_SRC}/resources/orvo_downloader.rc)
 target_link_options(OrvoDownloader PRIVATE -municode -mwindows ${ORVO_SHIPPED_LINK_OPTIONS})
-target_link_libraries(OrvoDownloader PRIVATE orvo_core)
+target_link_libraries(OrvoDownloader PRIVATE orvo_core orvo_settings)
+# The resource script finds the skin archive and the report component among the generated files.
 target_include_directories(OrvoDownloader PRIVATE ${CMAKE_BINARY_DIR}/generated)
 set_source_files_properties(${ORVO_SRC}/resources/orvo_downloader.rc PROPERTIES
   OBJECT_DEPENDS "${ORVO_SRC}/resources/orvo_downloader.manifest;${ORVO_SRC}/resources/orvo_downloader.ico;${ORVO_SRC}/resources/game.ico;${ORVO_SKIN_ZIP}")
 add_dependencies(OrvoDownloader orvo_skin_zip)
 
-# The report component dr.dll: a module of its own, sharing no code with the program but its portable
-# record and cipher files. Static runtime: it needs nothing but system DLLs.
+# The report component dr.dll: a module of its own, sharing with the program only the common library
+# (util). Static runtime: it needs nothing but system DLLs.
 add_library(dr_portable STATIC ${ORVO_COMPONENT_PORTABLE_SOURCES})
-target_include_directories(dr_portable PUBLIC ${ORVO_INCLUDE_DIRS})
+target_include_directories(dr_portable PUBLIC ${ORVO_COMPONENT_INCLUDE})
+target_link_libraries(dr_portable PUBLIC orvo_util)
 add_library(dr SHARED ${ORVO_COMPONENT_WIN_SOURCES} ${ORVO_SRC}/report/component/dr.rc)
 set_target_properties(dr PROPERTIES PREFIX "" OUTPUT_NAME dr)
-target_link_libraries(dr PRIVATE dr_portable ws2_32 advapi32 kernel32)
+target_link_libraries(dr PRIVATE dr_portable orvo_settings ws2_32 advapi32 kernel32)
 # No link time stamp: the program accepts the user's copy by its digest, so a rebuild of the same sources
 # must not make every installed copy look foreign and be rewritten.
 target_link_options(dr PRIVATE ${ORVO_SHIPPED_LINK_OPTIONS} -Wl,--no-insert-timestamp)

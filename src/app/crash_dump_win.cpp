@@ -6,9 +6,11 @@
 #include <ctime>
 #include <string>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "report/data_report.h"
 #include "report/report_events.h"
+#include "util/scoped_handle_win.h"
 #include "util/secure_files_win.h"
 
 // Runs on the crashing thread with the process in an unknown state: it allocates little, touches only
@@ -24,20 +26,19 @@ LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* exception) {
   // The folder is the user's: through a link the dump would be an administrator's write elsewhere.
   const std::wstring link = FindLinkBeforeWrite(path);
   if (!link.empty()) {
-    RUN_LOG(LogLevel::Error, "Main") << L"write dump " << path << L" skipped: " << link << L" is a link. error code: "
+    RUN_LOG(LogLevel::Error, log_module::kMain) << L"write dump " << path << L" skipped: " << link << L" is a link. error code: "
                                      << static_cast<unsigned long>(ERROR_CANT_ACCESS_FILE);
   } else {
     ::CreateDirectoryW(folder.c_str(), nullptr);
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
+    ScopedFileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (file) {
       MINIDUMP_EXCEPTION_INFORMATION info = {};
       info.ThreadId = ::GetCurrentThreadId();
       info.ExceptionPointers = exception;
       info.ClientPointers = FALSE;
-      ::MiniDumpWriteDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file, MiniDumpNormal,
+      ::MiniDumpWriteDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file.Get(), MiniDumpNormal,
                           exception != nullptr ? &info : nullptr, nullptr, nullptr);
-      ::CloseHandle(file);
     }
   }
 

@@ -1,6 +1,7 @@
 #include "app/process_hardening_win.h"
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "util/system_library_win.h"
 
 namespace {
@@ -37,7 +38,8 @@ void RestrictLibrarySearch() {
   g_hardening.fallbackUsed = true;
   // An empty text takes the current folder out of the search order.
   ::SetDllDirectoryW(L"");
-  for (const wchar_t* name : kPreloadedByName) LoadSystemLibrary(name);  // absent ones are no loss
+  // Kept loaded for good, so later loads by name find them; absent ones are no loss.
+  for (const wchar_t* name : kPreloadedByName) LoadSystemLibrary(name).Take();
 }
 
 void TerminateOnHeapCorruption() {
@@ -77,11 +79,11 @@ const ProcessHardening& HardenProcess() {
 
 void LogProcessHardening(const ProcessHardening& hardening) {
   if (!hardening.searchRestricted) {
-    RUN_LOG(LogLevel::Warn, "Main") << L"Restrict the library search to the system folder failed. error code: "
+    RUN_LOG(LogLevel::Warn, log_module::kMain) << L"Restrict the library search to the system folder failed. error code: "
                                     << hardening.searchError;
   }
   if (!hardening.heapTermination) {
-    RUN_LOG(LogLevel::Warn, "Main") << L"Enable termination on heap corruption failed. error code: "
+    RUN_LOG(LogLevel::Warn, log_module::kMain) << L"Enable termination on heap corruption failed. error code: "
                                     << hardening.heapError;
   }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "config/launch_params.h"
 
@@ -13,28 +14,39 @@ class GlobalConfig {
  public:
   static GlobalConfig& Instance();
 
-  int32_t international() const { return international_; }
-  uint32_t supplyId() const { return supplyId_; }
-  uint64_t buildId() const { return buildId_; }
-  std::string area() const { return area_; }
-  std::string sourceId() const { return sourceId_; }
-  std::string pkgName() const { return pkgName_; }
-  std::string marketExternParams() const { return marketExternParams_; }
-  int32_t silentMode() const { return silentMode_; }
-  int32_t bkgPngNumber() const { return bkgPngNumber_; }
+  const LaunchParams& launchParams() const { return params_; }
+  int32_t international() const { return params_.international; }
+  uint32_t supplyId() const { return params_.supplyId; }
+  uint64_t buildId() const { return params_.buildId; }
+  std::string area() const { return params_.area; }
+  std::string sourceId() const { return params_.sourceId; }
+  std::string pkgName() const { return params_.pkgName; }
+  std::string marketExternParams() const { return params_.marketExternParams; }
+  int32_t silentMode() const { return params_.silentMode; }
+  int32_t bkgPngNumber() const { return params_.bkgPngNumber; }
   std::wstring title() const { return title_; }
   std::wstring gameName() const { return gameName_; }
   std::wstring language() const { return language_; }
   std::wstring tempPath() const { return tempPath_; }
   std::wstring installDrive() const { return installDrive_; }
   std::wstring installPath() const { return installPath_; }
-  bool createMarketIcon() const { return createMarketIcon_; }
-  bool installMarket() const { return installMarket_; }
-  bool installUI() const { return installUI_; }
-  bool installRootfs() const { return installRootfs_; }
-  bool installVDI() const { return installVDI_; }
-  bool installVDI71() const { return installVDI71_; }
-  bool installVmbox() const { return installVmbox_; }
+  bool createMarketIcon() const { return params_.createMarketIcon; }
+  bool installMarket() const { return params_.installMarket; }
+  bool installUI() const { return params_.installUI; }
+  bool installRootfs() const { return params_.installRootfs; }
+  bool installVDI() const { return params_.installVDI; }
+  bool installVDI71() const { return params_.installVDI71; }
+  bool installVmbox() const { return params_.installVmbox; }
+  // A damaged component subkey of an earlier install was found (probed before anything was written).
+  bool staleInstall() const { return staleInstall_; }
+
+  // The deployment's catalogue addresses (UTF-8), set by the entry before the window exists.
+  const std::string& catalogueUrl() const { return catalogueUrl_; }
+  const std::string& catalogueFallbackUrl() const { return catalogueFallbackUrl_; }
+  void SetCatalogueAddresses(std::string primary, std::string fallback) {
+    catalogueUrl_ = std::move(primary);
+    catalogueFallbackUrl_ = std::move(fallback);
+  }
 
   // The user's folder choice, from the window thread before the install worker starts.
   void SetInstallPath(const std::wstring& path) { installPath_ = path; }
@@ -51,29 +63,16 @@ class GlobalConfig {
   void InitSupplyid();
   void InitLanguageSetting();
   void InitKeywordInfo();
-  void HandIdentityToReporting();
-  void TakeLaunchParams(const LaunchParams& params);
+  void TakeLaunchParams(LaunchParams params);
 
-  int32_t international_ = 0;
-  uint32_t supplyId_ = 0;
-  uint64_t buildId_ = 0;
-  std::string area_;
-  std::string sourceId_;
-  std::string pkgName_;
-  std::string marketExternParams_;
-  int32_t silentMode_ = 0;
-  int32_t bkgPngNumber_ = 0;
+  LaunchParams params_;  // the channel's values; title and gameName also held decoded below
   std::wstring title_;
   std::wstring gameName_;
   std::wstring language_ = L"zh_CN";
   std::wstring tempPath_;
   std::wstring installDrive_;
   std::wstring installPath_;
-  bool createMarketIcon_ = false;
-  bool installMarket_ = true;
-  bool installUI_ = false;
-  bool installRootfs_ = false;
-  bool installVDI_ = false;
-  bool installVDI71_ = false;
-  bool installVmbox_ = false;
+  bool staleInstall_ = false;
+  std::string catalogueUrl_;
+  std::string catalogueFallbackUrl_;
 };

@@ -1,20 +1,7 @@
 #include "config/language_setting.h"
 
-#include "ui/language.h"
-
-namespace {
-
-template <typename Char>
-bool EqualsIgnoringAsciiCase(const std::basic_string<Char>& a, const Char* b) {
-  auto lower = [](Char c) { return (c >= 'A' && c <= 'Z') ? static_cast<Char>(c - 'A' + 'a') : c; };
-  size_t i = 0;
-  for (; i < a.size() && b[i] != 0; ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return i == a.size() && b[i] == 0;
-}
-
-}  // namespace
+#include "language/language.h"
+#include "util/ascii_text.h"
 
 LanguageSetting SettleLanguage(const std::wstring& detected, int32_t international, const std::string& pkgName) {
   LanguageSetting setting{detected, false};

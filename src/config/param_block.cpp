@@ -4,25 +4,17 @@
 #include <cstring>
 #include <deque>
 
+#include "util/ascii_text.h"
+#include "util/byte_reader.h"
 #include "util/md5.h"
 
 namespace param_block {
 
-namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-}  // namespace
-
 Trailer DecodeTrailer(const uint8_t (&bytes)[kTrailerSize]) {
   Trailer trailer;
-  trailer.magic = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-  trailer.length = ReadLe32(bytes + 2);
+  const ByteReader fields(bytes, kTrailerSize);
+  trailer.magic = *fields.Le16(0);
+  trailer.length = *fields.Le32(2);
   // The terminator at offset 38 normally ends the text; a trailer without it must not run on into the
   // flag byte, so the text is cut at 32 characters either way.
   const char* text = reinterpret_cast<const char*>(bytes + 6);
@@ -55,7 +47,7 @@ std::string DataDigest(const void* data, size_t length) {
 bool DigestMatches(std::string_view trailerDigest, std::string_view computed) {
   if (trailerDigest.size() != computed.size()) return false;
   for (size_t i = 0; i < computed.size(); ++i) {
-    if (LowerAscii(trailerDigest[i]) != LowerAscii(computed[i])) return false;
+    if (AsciiLower(trailerDigest[i]) != AsciiLower(computed[i])) return false;
   }
   return true;
 }

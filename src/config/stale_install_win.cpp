@@ -3,16 +3,8 @@
 #include <string>
 
 #include "config/stale_install_win.h"
+#include "util/paths.h"
 #include "util/reg_key.h"
-
-namespace {
-
-bool IsDirectory(const wchar_t* path) {
-  const DWORD attributes = ::GetFileAttributesW(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-}  // namespace
 
 bool HasDamagedComponentKey() {
   RegKey product;
@@ -30,6 +22,6 @@ bool HasDamagedComponentKey() {
     wchar_t installPath[MAX_PATH + 1] = {};
     DWORD capacity = MAX_PATH + 1;
     if (component.QueryString(L"InstallPath", installPath, &capacity) != ERROR_SUCCESS) continue;
-    if (installPath[0] != L'\0' && !IsDirectory(installPath)) return true;
+    if (installPath[0] != L'\0' && !IsFolder(installPath)) return true;
   }
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "util/byte_reader.h"
+
 namespace KxMacID {
 namespace {
 
@@ -27,10 +29,6 @@ std::string AtaString(const uint8_t* data, size_t size, size_t firstWord, size_t
   text.resize(std::strlen(text.c_str()));
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
-}
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // The NUL-terminated text at offset, bounded by the returned bytes; 0 means "no such string".
@@ -86,10 +84,13 @@ bool ParseStorageDescriptor(const uint8_t* data, size_t size, DiskIdentity* iden
   // bytes 16, 20 and 24.
   constexpr size_t kHeaderSize = 28;
   if (data == nullptr || size < kHeaderSize) return false;
+  const ByteReader descriptor(data, size);
+  // An offset that cannot be read is taken as 0, "no such string".
+  const auto text = [&](size_t at) { return DescriptorText(data, size, descriptor.Le32(at).value_or(0)); };
   DiskIdentity found;
-  found.model = DecodeDescriptorString(DescriptorText(data, size, ReadLe32(data + 16)), false);
-  found.firmware = DecodeDescriptorString(DescriptorText(data, size, ReadLe32(data + 20)), false);
-  found.serial = DecodeDescriptorString(DescriptorText(data, size, ReadLe32(data + 24)), true);
+  found.model = DecodeDescriptorString(text(16), false);
+  found.firmware = DecodeDescriptorString(text(20), false);
+  found.serial = DecodeDescriptorString(text(24), true);
   const std::string& serial = found.serial;
   const bool counts = (!serial.empty() && IsAlnum(static_cast<unsigned char>(serial[0]))) ||
                       (serial.size() > 19 && IsAlnum(static_cast<unsigned char>(serial[19])));

@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "machineid/disk_identity.h"
 #include "util/scoped_handle_win.h"
 
 namespace KxMacID {
 namespace {
 
-constexpr const char* kLogTag = "MacID";
+constexpr const char* kLogTag = log_module::kMachineId;
 constexpr int kDeviceCount = 16;
 constexpr BYTE kAtaIdentify = 0xEC;
 constexpr BYTE kAtapiIdentify = 0xA1;

@@ -12,39 +12,32 @@
 #include <string>
 #include <vector>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "machineid/adapter_choice.h"
 #include "util/reg_key.h"
 #include "util/scoped_handle_win.h"
+#include "util/system_library_win.h"
 #include "util/text_convert.h"
 
 namespace KxMacID {
 namespace {
 
-constexpr const char* kLogTag = "MacID";
+constexpr const char* kLogTag = log_module::kMachineId;
 constexpr const wchar_t* kNetworkClassKey =
     L"System\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
 // Room for 16 adapter records; a machine with more gives nothing from this source.
 constexpr ULONG kAdapterInfoBufferSize = 10368;
 constexpr WORD kAdapterStatusBufferSize = 600;
 
-ScopedModule LoadSystemLibrary(const wchar_t* name) {
-  wchar_t folder[MAX_PATH];
-  const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) {
-    RUN_LOG(LogLevel::Error, kLogTag) << L"Get system directory failed. error code: " << ::GetLastError();
-    return ScopedModule();
-  }
-  const std::wstring path = std::wstring(folder, length) + L"\\" + name;
-  ScopedModule module(::LoadLibraryW(path.c_str()));
-  if (!module) {
-    RUN_LOG(LogLevel::Error, kLogTag) << L"Load " << path << L" failed. error code: " << ::GetLastError();
-  }
+ScopedModule LoadNetworkLibrary(const wchar_t* name) {
+  ScopedModule module = LoadSystemLibrary(name);
+  if (!module) RUN_LOG(LogLevel::Error, kLogTag) << L"Load " << name << L" failed. error code: " << ::GetLastError();
   return module;
 }
 
 bool FetchFromAdapterList(AdapterAddress* address) {
-  ScopedModule iphlpapi = LoadSystemLibrary(L"iphlpapi.dll");
+  ScopedModule iphlpapi = LoadNetworkLibrary(L"iphlpapi.dll");
   if (!iphlpapi) return false;
   using GetAdaptersInfoFn = ULONG(WINAPI*)(PIP_ADAPTER_INFO, PULONG);
   auto getAdaptersInfo =
@@ -78,7 +71,7 @@ bool FetchFromAdapterList(AdapterAddress* address) {
 }
 
 bool FetchFromNetbios(AdapterAddress* address) {
-  ScopedModule netapi = LoadSystemLibrary(L"netapi32.dll");
+  ScopedModule netapi = LoadNetworkLibrary(L"netapi32.dll");
   if (!netapi) return false;
   using NetbiosFn = UCHAR(APIENTRY*)(PNCB);
   auto netbios = reinterpret_cast<NetbiosFn>(reinterpret_cast<void*>(::GetProcAddress(netapi.Get(), "Netbios")));
@@ -130,13 +123,8 @@ bool FetchFromNetbios(AdapterAddress* address) {
 }
 
 std::optional<uint32_t> QueryDword(const RegKey& key, const wchar_t* name) {
-  DWORD type = 0;
   DWORD value = 0;
-  DWORD size = sizeof(value);
-  if (::RegQueryValueExW(key.Handle(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
-      type != REG_DWORD || size != sizeof(value)) {
-    return std::nullopt;
-  }
+  if (key.QueryDword(name, &value) != ERROR_SUCCESS) return std::nullopt;
   return value;
 }
 

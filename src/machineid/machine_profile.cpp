@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 
+#include "util/ascii_text.h"
+#include "util/ini_text.h"
 #include "util/md5.h"
 
 namespace KxMacID {
@@ -11,23 +13,10 @@ namespace {
 // The profile API reads each string value into a buffer of 33 characters.
 constexpr size_t kValueCapacity = 32;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// What the profile's reader strips around names and values (a line ends at '\n' before this sees it).
+constexpr std::string_view kProfileBlanks = " \t\r\v\f";
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
+std::string_view Trim(std::string_view text) { return TrimBlanks(text, kProfileBlanks); }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -88,33 +77,22 @@ ProfileValues ParseProfile(std::string_view text) {
   bool found[5] = {};
   bool inProfile = false;
 
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = Trim(text.substr(pos, end - pos));
-    pos = end + 1;
-
-    if (!line.empty() && line.front() == '[') {
-      size_t close = line.rfind(']');
-      if (close == std::string_view::npos) continue;
+  ForEachIniLine(text, kProfileBlanks, [&](const IniLine& line) {
+    if (line.isSection) {
       // Only the first "Profile" section counts, as with the profile API.
-      if (inProfile) break;
-      inProfile = EqualsIgnoringCase(Trim(line.substr(1, close - 1)), "Profile");
-      continue;
+      if (inProfile) return false;
+      inProfile = EqualsIgnoringAsciiCase(line.section, "Profile");
+      return true;
     }
-    if (!inProfile || line.empty()) continue;
-
-    size_t equals = line.find('=');
-    std::string_view key = Trim(line.substr(0, equals));
-    std::string_view value = equals == std::string_view::npos ? std::string_view() : line.substr(equals + 1);
+    if (!inProfile) return true;
     for (size_t i = 0; i < 5; ++i) {
-      if (!found[i] && EqualsIgnoringCase(key, kKeys[i])) {
+      if (!found[i] && EqualsIgnoringAsciiCase(line.key, kKeys[i])) {
         found[i] = true;
-        raw[i] = value;
+        raw[i] = line.value;
       }
     }
-  }
+    return true;
+  });
 
   ProfileValues values;
   values.config1 = StringValue(raw[0]);
@@ -128,8 +106,8 @@ ProfileValues ParseProfile(std::string_view text) {
 ProfileDecision ReadProfile(const ProfileValues& values, const Fingerprints& current) {
   ProfileDecision decision;
   const bool hardwareMatches =
-      EqualsIgnoringCase(values.config4, current.processor) &&
-      (EqualsIgnoringCase(values.config2, current.adapter) || EqualsIgnoringCase(values.config3, current.disk));
+      EqualsIgnoringAsciiCase(values.config4, current.processor) &&
+      (EqualsIgnoringAsciiCase(values.config2, current.adapter) || EqualsIgnoringAsciiCase(values.config3, current.disk));
 
   // A malformed identifier is never loaded: its bytes would be garbage, so the profile is rewritten.
   if (!IsHexIdentifier(values.config1)) return decision;

@@ -6,7 +6,8 @@
 #include <chrono>
 #include <string>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "machineid/cpu_brand.h"
 #include "machineid/fingerprints.h"
 #include "machineid/hdd_fetcher_win.h"
@@ -20,7 +21,7 @@
 namespace KxMacID {
 namespace {
 
-constexpr const char* kLogTag = "MacID";
+constexpr const char* kLogTag = log_module::kMachineId;
 // The profile is six short lines; anything far larger is not one, and is replaced.
 constexpr LONGLONG kMaxProfileSize = 64 * 1024;
 // Computing takes well under a second on real hardware, a few seconds where NetBIOS is slow.

@@ -16,13 +16,10 @@
 #include "net/http_client.h"
 #include "util/scoped_handle_win.h"
 
-struct InternetHandleTraits {
-  using Type = HINTERNET;
-  static HINTERNET Invalid() { return nullptr; }
-  static bool IsValid(HINTERNET h) { return h != nullptr; }
-  static void Close(HINTERNET h) { ::WinHttpCloseHandle(h); }
-};
-using InternetHandle = ScopedResource<InternetHandleTraits>;
+using InternetHandle = ScopedWinHttpHandle;
+
+// Closes a session kept as HttpRequest's untyped handle (its header includes no Windows header).
+inline void CloseSession(void* session) { InternetHandle closing(static_cast<HINTERNET>(session)); }
 
 // The completion state of one request handle, shared with WinHTTP's threads. Two references: the
 // request's owner, and the handle itself until its closing notification. So a completion that arrives

@@ -1,7 +1,17 @@
 #include "net/http_client.h"
 
+#include <atomic>
+
 #include "net/http_text.h"
 #include "util/text_convert.h"
+
+namespace {
+std::atomic<bool> g_acceptAnyCertificate{false};
+}
+
+void AcceptAnyServerCertificate(bool accept) { g_acceptAnyCertificate = accept; }
+
+bool AcceptsAnyServerCertificate() { return g_acceptAnyCertificate; }
 
 HttpResult HttpGetText(const std::string& url, const std::wstring& charset,
                        std::shared_ptr<HttpCancellation> cancellation) {

@@ -49,6 +49,12 @@ class HttpCancellation {
   std::function<void()> onCancel_;
 };
 
+// Whether requests accept a server certificate nobody they trust issued, with a name or dates that do not
+// fit: a deployment setting, handed over by the entry before the first request (off unless a build asks
+// for the old, unsafe behaviour).
+void AcceptAnyServerCertificate(bool accept);
+bool AcceptsAnyServerCertificate();
+
 // The outcome of HttpGetText / HttpGetFile (and of the report channel's HttpPostText).
 struct HttpResult {
   bool ok = false;      // the response was received completely (for files: and written)

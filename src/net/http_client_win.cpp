@@ -28,7 +28,7 @@ std::wstring ToUpper(std::wstring text) {
 }  // namespace
 
 HttpRequest::~HttpRequest() {
-  if (session_ != nullptr) ::WinHttpCloseHandle(static_cast<HINTERNET>(session_));
+  CloseSession(session_);
 }
 
 bool HttpRequest::Send(const std::wstring& verb) {

@@ -5,16 +5,13 @@
 #include <new>
 
 #include "net/http_resume.h"
-#include "orvo_settings.h"
 
 namespace {
 
-// Certificate errors a request tolerates. Only a build made with ORVO_INSECURE_TLS=ON ignores any.
+// The certificate errors a request tolerates when it accepts any server certificate.
 constexpr DWORD kIgnoredCertificateErrors =
-    ORVO_INSECURE_TLS ? (SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
-                         SECURITY_FLAG_IGNORE_CERT_CN_INVALID)
-                      : 0;
-static_assert(!ORVO_INSECURE_TLS || kIgnoredCertificateErrors == 0x3100);
+    SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID | SECURITY_FLAG_IGNORE_CERT_CN_INVALID;
+static_assert(kIgnoredCertificateErrors == 0x3100);
 
 // Text responses are held in memory whole; a server cannot make this 32-bit process run out of it.
 constexpr uint64_t kMaxTextBody = 64u << 20;
@@ -64,7 +61,7 @@ HttpExchange::Outcome HttpExchange::RunAttempt() {
   } owner{call};
   call_ = call;
 
-  if (url_.secure && kIgnoredCertificateErrors != 0) {
+  if (url_.secure && AcceptsAnyServerCertificate()) {
     DWORD flags = kIgnoredCertificateErrors;
     ::WinHttpSetOption(request.Get(), WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof(flags));
   }

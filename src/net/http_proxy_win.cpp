@@ -8,31 +8,26 @@
 DWORD OpenSession(const std::wstring& userAgent, const std::wstring& proxy, const std::wstring& bypass,
                   const int32_t (&timeouts)[4], void** session) {
   const bool named = !proxy.empty();
-  HINTERNET opened = ::WinHttpOpen(userAgent.c_str(), named ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                   named ? proxy.c_str() : WINHTTP_NO_PROXY_NAME,
-                                   named && !bypass.empty() ? bypass.c_str() : WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
-  if (opened == nullptr) return ::GetLastError();
-  if (::WinHttpSetStatusCallback(opened, OnRequestStatus, kNotifications, 0) == WINHTTP_INVALID_STATUS_CALLBACK) {
-    DWORD error = ::GetLastError();
-    ::WinHttpCloseHandle(opened);
-    return error;
+  InternetHandle opened(::WinHttpOpen(
+      userAgent.c_str(), named ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+      named ? proxy.c_str() : WINHTTP_NO_PROXY_NAME, named && !bypass.empty() ? bypass.c_str() : WINHTTP_NO_PROXY_BYPASS,
+      WINHTTP_FLAG_ASYNC));
+  if (!opened) return ::GetLastError();
+  if (::WinHttpSetStatusCallback(opened.Get(), OnRequestStatus, kNotifications, 0) == WINHTTP_INVALID_STATUS_CALLBACK) {
+    return ::GetLastError();
   }
-  ::WinHttpSetTimeouts(opened, timeouts[0], timeouts[1], timeouts[2], timeouts[3]);
-  *session = opened;
+  ::WinHttpSetTimeouts(opened.Get(), timeouts[0], timeouts[1], timeouts[2], timeouts[3]);
+  *session = opened.Take();
   return 0;
 }
 
 HttpExchange::Outcome HttpExchange::TakeInternetExplorerProxy() {
   WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
   if (!::WinHttpGetIEProxyConfigForCurrentUser(&config)) return Fail(::GetLastError(), Outcome::Retry);
-  struct Free {
-    WINHTTP_CURRENT_USER_IE_PROXY_CONFIG& c;
-    ~Free() {
-      if (c.lpszAutoConfigUrl) ::GlobalFree(c.lpszAutoConfigUrl);
-      if (c.lpszProxy) ::GlobalFree(c.lpszProxy);
-      if (c.lpszProxyBypass) ::GlobalFree(c.lpszProxyBypass);
-    }
-  } freeConfig{config};
+  // The texts are the caller's to free.
+  const ScopedGlobalMemory<LPWSTR> autoConfigUrl(config.lpszAutoConfigUrl);
+  const ScopedGlobalMemory<LPWSTR> configProxy(config.lpszProxy);
+  const ScopedGlobalMemory<LPWSTR> configBypass(config.lpszProxyBypass);
 
   Outcome outcome = Outcome::Retry;
   std::wstring proxy;
@@ -52,10 +47,10 @@ HttpExchange::Outcome HttpExchange::TakeInternetExplorerProxy() {
     if (!lookup || !::WinHttpGetProxyForUrl(lookup.Get(), r_.url_.c_str(), &options, &info)) {
       return Fail(::GetLastError(), Outcome::Retry);
     }
+    const ScopedGlobalMemory<LPWSTR> infoProxy(info.lpszProxy);
+    const ScopedGlobalMemory<LPWSTR> infoBypass(info.lpszProxyBypass);
     if (info.lpszProxy != nullptr) proxy = info.lpszProxy;
     if (info.lpszProxyBypass != nullptr) bypass = info.lpszProxyBypass;
-    if (info.lpszProxy) ::GlobalFree(info.lpszProxy);
-    if (info.lpszProxyBypass) ::GlobalFree(info.lpszProxyBypass);
     outcome = Outcome::RetryAtOnce;
   } else if (config.lpszProxy != nullptr) {
     proxy = config.lpszProxy;
@@ -66,7 +61,7 @@ HttpExchange::Outcome HttpExchange::TakeInternetExplorerProxy() {
   void* session = nullptr;
   if (DWORD error = OpenSession(r_.userAgent_, proxy, bypass, r_.timeouts_, &session)) return Fail(error, Outcome::Stop);
   connection_.Reset();
-  if (r_.session_ != nullptr) ::WinHttpCloseHandle(static_cast<HINTERNET>(r_.session_));
+  CloseSession(r_.session_);
   r_.session_ = session;
   r_.proxyServer_ = std::move(proxy);
   r_.proxyBypass_ = std::move(bypass);

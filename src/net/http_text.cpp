@@ -4,21 +4,9 @@
 #include <array>
 #include <utility>
 
+#include "util/ascii_text.h"
+
 namespace {
-
-wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
-
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
-std::wstring_view Trim(std::wstring_view text) {
-  const auto blank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool IsCharsetChar(wchar_t c) {
   return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'-' ||
@@ -43,7 +31,7 @@ std::optional<std::wstring> FindHeader(std::wstring_view headers, std::wstring_v
     if (line.empty() || line.front() == L' ' || line.front() == L'\t') continue;
     size_t colon = line.find(L':');
     if (colon == std::wstring_view::npos) continue;
-    if (EqualsIgnoringCase(line.substr(0, colon), name)) return std::wstring(Trim(line.substr(colon + 1)));
+    if (EqualsIgnoringAsciiCase(line.substr(0, colon), name)) return std::wstring(TrimBlanks(line.substr(colon + 1)));
   }
   return std::nullopt;
 }
@@ -69,10 +57,10 @@ std::wstring ExtractCharset(std::wstring_view headers) {
   // Parameters follow the media type, each after a ';'.
   for (size_t semi = rest.find(L';'); semi != std::wstring_view::npos; semi = rest.find(L';')) {
     rest = rest.substr(semi + 1);
-    std::wstring_view param = Trim(rest.substr(0, rest.find(L';')));
+    std::wstring_view param = TrimBlanks(rest.substr(0, rest.find(L';')));
     size_t eq = param.find(L'=');
-    if (eq == std::wstring_view::npos || !EqualsIgnoringCase(Trim(param.substr(0, eq)), L"charset")) continue;
-    std::wstring_view value = Trim(param.substr(eq + 1));
+    if (eq == std::wstring_view::npos || !EqualsIgnoringAsciiCase(TrimBlanks(param.substr(0, eq)), L"charset")) continue;
+    std::wstring_view value = TrimBlanks(param.substr(eq + 1));
     if (!value.empty() && value.front() == L'"') value.remove_prefix(1);
     size_t length = 0;
     while (length < value.size() && IsCharsetChar(value[length])) ++length;
@@ -82,7 +70,7 @@ std::wstring ExtractCharset(std::wstring_view headers) {
 }
 
 int32_t ParseStatusCode(std::wstring_view text) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   if (text.size() != 3) return 0;
   int32_t code = 0;
   for (wchar_t c : text) {
@@ -108,9 +96,9 @@ uint32_t CodePageForCharset(std::wstring_view charset) {
       {L"windows-1254", 1254},     {L"windows-1255", 1255},        {L"windows-1256", 1256},
       {L"windows-1257", 1257},     {L"windows-1258", 1258},
   };
-  charset = Trim(charset);
+  charset = TrimBlanks(charset);
   for (const auto& [name, page] : kPages) {
-    if (EqualsIgnoringCase(charset, name)) return page;
+    if (EqualsIgnoringAsciiCase(charset, name)) return page;
   }
   return kCodePageAnsi;
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "util/ascii_text.h"
+
 namespace {
 
 constexpr std::string_view kFirstLine = "orvo-part 1";
@@ -16,22 +18,17 @@ bool HasControlChar(std::string_view text) {
   return false;
 }
 
-char LowerHex(char c) { return (c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool IsMd5Text(std::string_view text) {
   if (text.size() != 32) return false;
   for (const char c : text) {
-    const char lower = LowerHex(c);
+    const char lower = AsciiLower(c);
     if (!((lower >= '0' && lower <= '9') || (lower >= 'a' && lower <= 'f'))) return false;
   }
   return true;
 }
 
-std::string LowerMd5(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = LowerHex(c);
-  return lower;
-}
+// Only for a text IsMd5Text accepts.
+std::string LowerMd5(std::string_view text) { return AsciiLowered(text); }
 
 // The next LF-ended line of text (without its LF), advancing text; nothing when no LF is left.
 std::optional<std::string_view> TakeLine(std::string_view& text) {

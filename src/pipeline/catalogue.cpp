@@ -1,28 +1,19 @@
 #include "pipeline/catalogue.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
-#include <cwctype>
 #include <stdexcept>
 #include <vector>
 
 #include <pugixml.hpp>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
+#include "util/ascii_text.h"
 #include "util/text_convert.h"
 
 namespace {
-
-bool NameEqualsNoCase(const char* name, const char* expected) {
-  for (; *name != '\0' && *expected != '\0'; ++name, ++expected) {
-    if (std::tolower(static_cast<unsigned char>(*name)) != std::tolower(static_cast<unsigned char>(*expected))) {
-      return false;
-    }
-  }
-  return *name == '\0' && *expected == '\0';
-}
 
 // Attribute names match exactly; when one is given twice the last value counts; absent reads as "".
 std::wstring Attribute(const pugi::xml_node& node, const char* name) {
@@ -57,7 +48,7 @@ ComponentItem BuildItem(const pugi::xml_node& node) {
 ComponentItemMap CollectItems(const pugi::xml_node& parent) {
   ComponentItemMap items;
   for (pugi::xml_node child : parent.children()) {
-    if (child.type() != pugi::node_element || !NameEqualsNoCase(child.name(), "Item")) continue;
+    if (child.type() != pugi::node_element || !EqualsIgnoringAsciiCase(std::string_view(child.name()), std::string_view("Item"))) continue;
     ComponentItem item = BuildItem(child);
     items.emplace(item.id, std::move(item));
   }
@@ -118,7 +109,7 @@ int CountChannelRangeMatches(const std::wstring& channelRange, uint32_t supplyId
 
 void ParseChannelComponents(const pugi::xml_node& otherConfig, uint32_t supplyId, ChannelItems* channel) {
   for (pugi::xml_node list : otherConfig.children()) {
-    if (list.type() != pugi::node_element || !NameEqualsNoCase(list.name(), "ChannelComponents")) continue;
+    if (list.type() != pugi::node_element || !EqualsIgnoringAsciiCase(std::string_view(list.name()), std::string_view("ChannelComponents"))) continue;
     const int selections = CountChannelRangeMatches(Attribute(list, "ChannelRange"), supplyId);
     if (selections == 0) continue;
     // Every selection replaces the list, so the last selected element in document order wins.
@@ -126,7 +117,7 @@ void ParseChannelComponents(const pugi::xml_node& otherConfig, uint32_t supplyId
     int children = 0;
     for (pugi::xml_node node : list.children()) children += node.type() == pugi::node_element ? 1 : 0;
     for (int i = 0; i < selections; ++i) {
-      RUN_LOG(LogLevel::Info, "Component") << L"get " << children << L" components by channel[" << supplyId << L"]";
+      RUN_LOG(LogLevel::Info, log_module::kComponent) << L"get " << children << L" components by channel[" << supplyId << L"]";
     }
   }
 }
@@ -137,10 +128,10 @@ bool ParseCatalogueText(const std::string& xml, uint32_t supplyId, CatalogueItem
   const pugi::xml_node root = document.document_element();
   for (pugi::xml_node child : root.children()) {
     if (child.type() != pugi::node_element) continue;
-    if (NameEqualsNoCase(child.name(), "Item")) {
+    if (EqualsIgnoringAsciiCase(std::string_view(child.name()), std::string_view("Item"))) {
       ComponentItem item = BuildItem(child);
       catalogue->emplace(item.id, std::move(item));
-    } else if (NameEqualsNoCase(child.name(), "other")) {
+    } else if (EqualsIgnoringAsciiCase(std::string_view(child.name()), std::string_view("other"))) {
       const pugi::xml_node otherConfig = child.child("OtherConfig");
       if (otherConfig) ParseChannelComponents(otherConfig, supplyId, channel);
     }

@@ -6,7 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "net/http_client.h"
 #include "pipeline/catalogue.h"
 #include "pipeline/install_pipeline_win.h"
@@ -21,7 +22,7 @@ namespace {
 bool Received(const HttpResult& result) { return result.ok && result.status < 400 && !result.body.empty(); }
 
 void LogFailedAddress(const std::string& url, const HttpResult& result) {
-  RUN_LOG(LogLevel::Error, "ComponentXml") << L"download component file use " << Utf8ToWide(url)
+  RUN_LOG(LogLevel::Error, log_module::kCatalogue) << L"download component file use " << Utf8ToWide(url)
                                            << L" failed. http code: " << result.status
                                            << L" error code: " << static_cast<unsigned>(result.error);
 }
@@ -31,7 +32,7 @@ void LogFailedAddress(const std::string& url, const HttpResult& result) {
 void InstallPipeline::WriteCatalogueRecord() {
   const std::wstring link = FindLinkBeforeWrite(catalogueFile_);
   if (!link.empty()) {
-    RUN_LOG(LogLevel::Error, "ComponentXml") << L"write " << catalogueFile_ << L" skipped: " << link
+    RUN_LOG(LogLevel::Error, log_module::kCatalogue) << L"write " << catalogueFile_ << L" skipped: " << link
                                              << L" is a link. error code: " << static_cast<unsigned>(ERROR_CANT_ACCESS_FILE);
     return;
   }
@@ -43,7 +44,7 @@ void InstallPipeline::WriteCatalogueRecord() {
   if (!out || !::WriteFile(out.Get(), catalogueText_.data(), static_cast<DWORD>(catalogueText_.size()), &written,
                            nullptr) ||
       written != catalogueText_.size()) {
-    RUN_LOG(LogLevel::Error, "ComponentXml") << L"write component xml file " << catalogueFile_
+    RUN_LOG(LogLevel::Error, log_module::kCatalogue) << L"write component xml file " << catalogueFile_
                                              << L" failed. error code: " << ::GetLastError();
   }
 }
@@ -51,7 +52,7 @@ void InstallPipeline::WriteCatalogueRecord() {
 void InstallPipeline::DeleteCatalogueRecord() {
   if (catalogueFile_.empty()) return;
   if (!::DeleteFileW(catalogueFile_.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
-    RUN_LOG(LogLevel::Warn, "ComponentXml") << L"delete " << catalogueFile_ << L" failed. error code: "
+    RUN_LOG(LogLevel::Warn, log_module::kCatalogue) << L"delete " << catalogueFile_ << L" failed. error code: "
                                             << ::GetLastError();
   }
   catalogueFile_.clear();
@@ -68,7 +69,7 @@ std::wstring InstallPipeline::DownloadComponentXml() {
 
   wchar_t file[MAX_PATH] = {};
   if (::GetTempFileNameW(folder.c_str(), L"", 0, file) == 0) {
-    RUN_LOG(LogLevel::Error, "ComponentXml") << L"get temp file failed. Error code: " << ::GetLastError();
+    RUN_LOG(LogLevel::Error, log_module::kCatalogue) << L"get temp file failed. Error code: " << ::GetLastError();
     state_.SetErrorCode(install_error::kCatalogueTempFile);
     return std::wstring();
   }
@@ -90,13 +91,13 @@ std::wstring InstallPipeline::DownloadComponentXml() {
 
   catalogueText_ = std::move(result.body);
   WriteCatalogueRecord();
-  RUN_LOG(LogLevel::Info, "ComponentXml") << L"download component xml success. file path: " << file;
+  RUN_LOG(LogLevel::Info, log_module::kCatalogue) << L"download component xml success. file path: " << file;
   return file;
 }
 
 bool InstallPipeline::ParseComponentXml(const std::wstring& path) {
   if (path.empty()) {
-    RUN_LOG(LogLevel::Error, "Component") << L"xml path is null!";
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << L"xml path is null!";
     state_.SetErrorCode(install_error::kCommon);
     return false;
   }
@@ -112,7 +113,7 @@ bool InstallPipeline::ParseComponentXml(const std::wstring& path) {
     throw;
   }
   if (!loaded) {
-    RUN_LOG(LogLevel::Error, "Component") << L"load component xml failed.";
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << L"load component xml failed.";
     state_.SetErrorCode(install_error::kCatalogueParse);
     return false;
   }

@@ -1,7 +1,8 @@
 // Installing the verified packages: the component's "InstallPath", the package run, then its installer.
 #include <windows.h>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "pipeline/install_pipeline_win.h"
 #include "pipeline/install_rules.h"
 #include "pipeline/package_run_win.h"
@@ -15,8 +16,6 @@
 namespace {
 
 uint64_t Value(int32_t number) { return static_cast<uint64_t>(static_cast<int64_t>(number)); }
-
-bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The package and its installer run with their run folder as their current directory. The folder is
 // given back on every path, so that a failed install does not keep the process inside it.
@@ -69,7 +68,7 @@ bool InstallPipeline::InstallComponent() {
     RegKey productKey;
     const LONG result = productKey.Create(HKEY_LOCAL_MACHINE, kProductKeyPath);
     if (result != ERROR_SUCCESS) {
-      RUN_LOG(LogLevel::Error, "Component") << L"create " << kProductKeyPath << L" reg path failed. error code: "
+      RUN_LOG(LogLevel::Error, log_module::kComponent) << L"create " << kProductKeyPath << L" reg path failed. error code: "
                                             << result;
       state_.SetErrorCode(install_error::kRegistry);
     }
@@ -85,10 +84,10 @@ bool InstallPipeline::InstallComponent() {
 
   if (state_.errorCode() != install_error::kNone) {
     host_.Report(report_event::kInstallFailed, Value(state_.errorCode()), Value(currentId), 0, 0);
-    RUN_LOG(LogLevel::Error, "Component") << L"component install failed.";
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << L"component install failed.";
     return false;
   }
-  RUN_LOG(LogLevel::Info, "Component") << L"component install success";
+  RUN_LOG(LogLevel::Info, log_module::kComponent) << L"component install success";
   return true;
 }
 
@@ -100,7 +99,7 @@ bool InstallPipeline::InstallOne(const ComponentItem& item, const PipelineSettin
   RegKey key;
   const LONG created = CreateComponentKey(item.writePathToRegKey, &key);
   if (created != ERROR_SUCCESS) {
-    RUN_LOG(LogLevel::Error, "Component") << L"create " << item.writePathToRegKey << L" reg path failed. error code: "
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << L"create " << item.writePathToRegKey << L" reg path failed. error code: "
                                           << created;
     state_.SetErrorCode(install_error::kRegistry);
     return false;
@@ -112,8 +111,8 @@ bool InstallPipeline::InstallOne(const ComponentItem& item, const PipelineSettin
 
   // A "Setup\" left in the cache by an earlier version goes first; the package no longer unpacks there.
   const std::wstring setupFolder = SetupFolder(item.downloadFolder);
-  if (Exists(setupFolder) && !DeleteFolderTree(setupFolder, nullptr, false)) {
-    RUN_LOG(LogLevel::Warn, "Component") << L"delete " << setupFolder << L" failed. error code: " << ::GetLastError();
+  if (PathExists(setupFolder) && !DeleteFolderTree(setupFolder, nullptr, false)) {
+    RUN_LOG(LogLevel::Warn, log_module::kComponent) << L"delete " << setupFolder << L" failed. error code: " << ::GetLastError();
     state_.SetErrorCode(install_error::kSetupFolder);
     return false;
   }
@@ -121,7 +120,7 @@ bool InstallPipeline::InstallOne(const ComponentItem& item, const PipelineSettin
   // Declared before the directory scope: the run folder can only go once the process has left it.
   PackageRun run;
   if (!run.Prepare(RunFolderParent(settings.tempPath), item.localFile, item.name, held) || !run.HoldForStart()) {
-    RUN_LOG(LogLevel::Error, "Component") << L"prepare run folder for " << item.localFile << L" failed. error code: "
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << L"prepare run folder for " << item.localFile << L" failed. error code: "
                                           << ::GetLastError();
     state_.SetErrorCode(install_error::kSetupFolder);
     return false;
@@ -136,17 +135,17 @@ bool InstallPipeline::InstallOne(const ComponentItem& item, const PipelineSettin
     throw InstallStopRequested();
   }
   if (wait == ProgramWait::kNotStarted) {
-    RUN_LOG(LogLevel::Error, "Component") << L"start " << run.Package() << L" failed. error code: " << ::GetLastError();
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << L"start " << run.Package() << L" failed. error code: " << ::GetLastError();
   }
-  RUN_LOG(LogLevel::Info, "Component") << L"install component " << item.name << L" Result[" << exitCode << L"]";
+  RUN_LOG(LogLevel::Info, log_module::kComponent) << L"install component " << item.name << L" Result[" << exitCode << L"]";
   if (!PackageSucceeded(exitCode)) {
     state_.SetErrorCode(install_error::kPackageExit);
     return false;
   }
 
   const std::wstring installer = InstallerPath(run.Folder());
-  if (!Exists(installer)) {
-    RUN_LOG(LogLevel::Error, "component") << installer << L" don't exist!";
+  if (!PathExists(installer)) {
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << installer << L" don't exist!";
     state_.SetErrorCode(install_error::kInstallerMissing);
     return false;
   }
@@ -154,12 +153,12 @@ bool InstallPipeline::InstallOne(const ComponentItem& item, const PipelineSettin
   ScopedFileHandle heldInstaller(::CreateFileW(installer.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!heldInstaller) {
-    RUN_LOG(LogLevel::Error, "Component") << L"open " << installer << L" failed. error code: " << ::GetLastError();
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << L"open " << installer << L" failed. error code: " << ::GetLastError();
     state_.SetErrorCode(install_error::kInstallerExit);
     return false;
   }
 
-  RUN_LOG(LogLevel::Info, "Component") << L"install component params: " << switches;
+  RUN_LOG(LogLevel::Info, log_module::kComponent) << L"install component params: " << switches;
   exitCode = 0;
   wait = RunProgramUntilStopped(installer, switches, true, stopEvent_.Get(), &exitCode);
   if (wait == ProgramWait::kStopped) {
@@ -168,11 +167,11 @@ bool InstallPipeline::InstallOne(const ComponentItem& item, const PipelineSettin
   }
   if (wait == ProgramWait::kNotStarted) {
     // An installer that never ran has installed nothing.
-    RUN_LOG(LogLevel::Error, "Component") << L"start " << installer << L" failed. error code: " << ::GetLastError();
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << L"start " << installer << L" failed. error code: " << ::GetLastError();
     state_.SetErrorCode(install_error::kInstallerExit);
     return false;
   }
-  RUN_LOG(LogLevel::Info, "Component") << L"install component " << item.name << L" installer [Stager] Result["
+  RUN_LOG(LogLevel::Info, log_module::kComponent) << L"install component " << item.name << L" installer [Stager] Result["
                                        << exitCode << L"]";
   if (!InstallerSucceeded(exitCode)) {
     state_.SetErrorCode(install_error::kInstallerExit);

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "util/safe_names.h"
 
 namespace {
@@ -52,7 +53,7 @@ namespace {
 // The names of an item this run fetches become paths below folders written with administrator rights.
 void CheckItemStaysInItsFolders(const ComponentItem& item) {
   if (IsPlainName(item.name) && IsRelativeSubPath(item.localaddpath)) return;
-  RUN_LOG(LogLevel::Error, "Component") << L"component item id " << item.id << L" name [" << item.name
+  RUN_LOG(LogLevel::Error, log_module::kComponent) << L"component item id " << item.id << L" name [" << item.name
                                         << L"] localaddpath [" << item.localaddpath << L"] would leave its folder.";
   throw std::invalid_argument("unsafe component item name or localaddpath");
 }
@@ -71,13 +72,13 @@ InstallList SelectInstallItems(const InstallSwitches& switches, const ChannelIte
       const auto listed = catalogue->find(kind.id);
       if (listed == catalogue->end()) {
         // The default item has neither name nor address: its download fails, it names no path.
-        RUN_LOG(LogLevel::Warn, "Component") << L"component id[" << kind.id << L"] is not in the catalogue.";
+        RUN_LOG(LogLevel::Warn, log_module::kComponent) << L"component id[" << kind.id << L"] is not in the catalogue.";
       } else {
         CheckItemStaysInItsFolders(listed->second);
       }
       list.push_back((*catalogue)[kind.id]);
     }
-    RUN_LOG(LogLevel::Info, "Component") << L"need install component id[" << kind.id << L"]";
+    RUN_LOG(LogLevel::Info, log_module::kComponent) << L"need install component id[" << kind.id << L"]";
   }
   return list;
 }

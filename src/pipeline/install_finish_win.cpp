@@ -1,9 +1,9 @@
 // The end of a run: the average download speed, the market start and the desktop shortcut.
 #include <windows.h>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "pipeline/install_pipeline_win.h"
-#include "resources/resource_ids.h"
 #include "util/file_ops.h"
 #include "util/market_command_line.h"
 #include "util/paths.h"
@@ -17,11 +17,12 @@ namespace {
 constexpr wchar_t kGameDownloadKey[] = L"Software\\Corvane\\Kelvara\\GameDownload";
 
 // Writes the game icon below the market folder; its path, or empty (the shortcut then has no icon).
-std::wstring MakeGameIconFile(const std::wstring& marketFolder, const std::wstring& pkg, HMODULE resources) {
+std::wstring MakeGameIconFile(const std::wstring& marketFolder, const std::wstring& pkg,
+                              const EmbeddedResource& gameIcon) {
   const std::wstring folder = marketFolder + L"\\Icons\\" + pkg;
   CreateFolderIfMissing(folder);
   const std::wstring file = folder + L"\\Game.Ico";
-  return ExtractCustomResource(resources, IDR_GAME_ICON, file) ? file : std::wstring();
+  return ExtractCustomResource(gameIcon, file) ? file : std::wstring();
 }
 
 }  // namespace
@@ -31,15 +32,14 @@ void InstallPipeline::RecordDownloadAverageSpeed() {
   if (!speedSamples_.Mean(&mean)) return;
   RegKey key;
   if (key.Create(HKEY_CURRENT_USER, kGameDownloadKey) != ERROR_SUCCESS) {
-    RUN_LOG(LogLevel::Error, "Download") << L"record average speed failed: can't open user reg path";
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << L"record average speed failed: can't open user reg path";
     return;
   }
-  const DWORD value = mean;
-  ::RegSetValueExW(key.Handle(), L"DownloadSpeed", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-  RUN_LOG(LogLevel::Info, "Download") << L"record download average speed [" << mean << L" kb/s] success";
+  key.SetDword(L"DownloadSpeed", mean);
+  RUN_LOG(LogLevel::Info, log_module::kComponent) << L"record download average speed [" << mean << L" kb/s] success";
 }
 
-bool InstallPipeline::FinishInstall(bool createIcon, HMODULE resources) {
+bool InstallPipeline::FinishInstall(bool createIcon, const EmbeddedResource& gameIcon) {
   // Both the preparation and the start of an install that finds everything in place ask for it.
   if (finishStarted_.exchange(true)) return false;
 
@@ -48,7 +48,7 @@ bool InstallPipeline::FinishInstall(bool createIcon, HMODULE resources) {
   const std::wstring marketFolder = market != localInfoTable_.end() ? market->second.path : std::wstring();
   if (marketFolder.empty()) {
     // Neither installed now nor found installed: there is no market to start or to link to.
-    RUN_LOG(LogLevel::Warn, "Window") << L"mercato install folder is unknown: market not started, no desktop icon.";
+    RUN_LOG(LogLevel::Warn, log_module::kComponent) << L"mercato install folder is unknown: market not started, no desktop icon.";
     return true;
   }
   const std::wstring marketProgram = marketFolder + L"\\Mercato.exe";
@@ -60,20 +60,20 @@ bool InstallPipeline::FinishInstall(bool createIcon, HMODULE resources) {
   params.extraParams = settings.marketExternParams;
   const std::wstring commandLine = BuildMarketCommandLine(params);
   RunProgram(marketProgram, commandLine, false);
-  RUN_LOG(LogLevel::Info, "Window") << L"start mercato in command line: " << commandLine;
+  RUN_LOG(LogLevel::Info, log_module::kComponent) << L"start mercato in command line: " << commandLine;
 
   if (!createIcon) return true;
   if (!settings.pkgName.empty()) {
     const std::wstring pkg = Utf8ToWide(settings.pkgName);
-    const std::wstring iconFile = MakeGameIconFile(marketFolder, pkg, resources);
+    const std::wstring iconFile = MakeGameIconFile(marketFolder, pkg, gameIcon);
     const long result = CreateGameDesktopLink(marketFolder, pkg, settings.gameName,
                                               Utf8ToWide(settings.marketExternParams),
                                               iconFile.empty() ? nullptr : iconFile.c_str());
-    RUN_LOG(LogLevel::Info, "Res") << L"create game: " << settings.pkgName << L" desktop icon result:[" << result
+    RUN_LOG(LogLevel::Info, log_module::kComponent) << L"create game: " << settings.pkgName << L" desktop icon result:[" << result
                                    << L"]";
   } else {
     const long result = CreateBrandDesktopLink(marketProgram, settings.international == 1);
-    RUN_LOG(LogLevel::Info, "Res") << L"create market desktop icon result:[" << result << L"]";
+    RUN_LOG(LogLevel::Info, log_module::kComponent) << L"create market desktop icon result:[" << result << L"]";
   }
   return true;
 }

@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "report/report_events.h"
 
 namespace {
@@ -75,18 +76,18 @@ void RunInstall(InstallSteps& steps, InstallRunState& state, PipelineHost& host)
     // state keeps the phase the user left in (1 downloading, 2 installing), which the window's last
     // event reports; "stopped" is for runs that failed.
     state.SetStopReason(stopped.what());
-    RUN_LOG(LogLevel::Warn, "Component") << stopped.what();
+    RUN_LOG(LogLevel::Warn, log_module::kComponent) << stopped.what();
     return;
   } catch (const std::logic_error& stop) {
     state.SetInstallState(install_state::kStopped);
     state.SetStopReason(stop.what());
-    RUN_LOG(LogLevel::Error, "Component") << stop.what();
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << stop.what();
     // A run that stops must never show the success text: a step that failed without naming its error
     // counts as an unknown error.
     if (state.errorCode() == install_error::kNone) state.SetErrorCode(install_error::kCommon);
   } catch (...) {
     state.SetErrorCode(install_error::kCommon);
-    RUN_LOG(LogLevel::Error, "component") << "unknown exception occurred at installing progress.";
+    RUN_LOG(LogLevel::Error, log_module::kComponent) << "unknown exception occurred at installing progress.";
   }
   host.ShowError();
 }

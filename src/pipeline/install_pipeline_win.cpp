@@ -3,8 +3,10 @@
 
 #include <stdexcept>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "net/http_client.h"
+#include "util/paths.h"
 #include "util/reg_key.h"
 
 InstallPipeline::InstallPipeline(PipelineHost& host, PipelineSettingsSource settings)
@@ -47,7 +49,7 @@ void InstallPipeline::GetNeedInstallComponentLocalInfo() {
                      key.QueryString(L"InstallPath", path, &pathLength) == ERROR_SUCCESS;
     if (installed) {
       for (const std::wstring& file : ComponentFilePaths(path, kind)) {
-        if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) installed = false;
+        if (!PathExists(file)) installed = false;
       }
     }
     installed = installed && key.QueryString(L"Version", version, &versionLength) == ERROR_SUCCESS;
@@ -58,10 +60,10 @@ void InstallPipeline::GetNeedInstallComponentLocalInfo() {
       info.installed = true;
     }
 
-    RUN_LOG(LogLevel::Info, "MainWnd") << L"get component id: " << kind.id << L" info. installed: "
+    RUN_LOG(LogLevel::Info, log_module::kComponent) << L"get component id: " << kind.id << L" info. installed: "
                                        << (info.installed ? L"true" : L"false");
     if (info.installed) {
-      RUN_LOG(LogLevel::Info, "MainWnd") << L"version :" << info.version << L" path: " << info.path;
+      RUN_LOG(LogLevel::Info, log_module::kComponent) << L"version :" << info.version << L" path: " << info.path;
     }
   }
 }

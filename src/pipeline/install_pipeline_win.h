@@ -18,6 +18,7 @@
 #include "pipeline/install_state.h"
 #include "pipeline/pipeline_host.h"
 #include "pipeline/pipeline_settings.h"
+#include "util/file_ops.h"
 #include "util/scoped_handle_win.h"
 
 class HttpCancellation;
@@ -48,8 +49,8 @@ class InstallPipeline : public InstallSteps {
   // Stores the mean of the speed samples as "DownloadSpeed".
   void RecordDownloadAverageSpeed();
   // Starts the market and makes the desktop shortcut asked for. Runs once: false, and nothing done,
-  // when it already ran. `resources` holds the game icon (resource 134).
-  bool FinishInstall(bool createIcon, HMODULE resources);
+  // when it already ran. `gameIcon` is the icon the shortcut shows.
+  bool FinishInstall(bool createIcon, const EmbeddedResource& gameIcon);
 
   // Any thread: ends the run at its next check, cancels a download in progress and stops waiting for a
   // program (which is left to finish on its own). Sticky.

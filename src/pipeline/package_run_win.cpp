@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "util/file_ops.h"
+#include "util/paths.h"
 #include "util/secure_files_win.h"
 
 bool PackageRun::Prepare(const std::wstring& parent, const std::wstring& cacheFile, const std::wstring& name,
@@ -37,7 +39,7 @@ PackageRun::~PackageRun() {
     ScopedFileHandle back = OpenFileToHold(Package());
     package_.Reset();
     if (!back || !MoveHeldFile(back.Get(), cacheFile_)) {
-      RUN_LOG(LogLevel::Warn, "Component") << L"move " << Package() << L" back to " << cacheFile_
+      RUN_LOG(LogLevel::Warn, log_module::kComponent) << L"move " << Package() << L" back to " << cacheFile_
                                            << L" failed. error code: " << ::GetLastError();
     }
   }
@@ -48,9 +50,9 @@ PackageRun::~PackageRun() {
   bool deleted = DeleteFolderTree(folder_, nullptr, false);
   for (int attempt = 0; !deleted && waitForFolder_ && attempt < 20; ++attempt) {
     ::Sleep(50);
-    deleted = DeleteFolderTree(folder_, nullptr, false) || ::GetFileAttributesW(folder_.c_str()) == INVALID_FILE_ATTRIBUTES;
+    deleted = DeleteFolderTree(folder_, nullptr, false) || !PathExists(folder_);
   }
   if (!deleted) {
-    RUN_LOG(LogLevel::Warn, "Component") << L"delete " << folder_ << L" failed. error code: " << ::GetLastError();
+    RUN_LOG(LogLevel::Warn, log_module::kComponent) << L"delete " << folder_ << L" failed. error code: " << ::GetLastError();
   }
 }

@@ -4,13 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "minilib/callback.h"
 #include "minilib/worker_pool.h"
-#include "orvo_settings.h"
 #include "report/http_post_text.h"
 #include "report/report_platform.h"
-#include "util/text_convert.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ DataReport& DataReport::Instance() {
   return *instance;
 }
 
-DataReport::DataReport() : reportUrl_(WideToUtf8(ORVO_REPORT_URL)) {
+DataReport::DataReport() {
   dispatch_ = [this](nlohmann::json event) { ReportByClient(std::move(event)); };
   const NtVersion version = ReadNtVersionNumbers();
   identity_.sysMajor = version.major;
@@ -66,7 +65,7 @@ void DataReport::ReportDataByHttp(nlohmann::json event) {
   inFlight_.End(cancellation);
   if (!IsReportAccepted(result.ok, result.status, result.body)) {
     // One line and no retry: the event is lost.
-    RUN_LOG(LogLevel::Error, "Report") << "report data error, status: " << result.status
+    RUN_LOG(LogLevel::Error, log_module::kReport) << "report data error, status: " << result.status
                                        << " error code: " << result.error;
   }
 }

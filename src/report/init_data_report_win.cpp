@@ -5,18 +5,17 @@
 #include <chrono>
 #include <memory>
 
-#include "app/app_instance_win.h"
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "minilib/worker_pool.h"
 #include "report/data_report.h"
 #include "report/report_component.h"
 #include "report/report_component_loader_win.h"
 #include "report/report_manager.h"
 #include "report_component_digest.h"
-#include "resources/resource_ids.h"
 #include "util/file_ops.h"
 #include "util/file_version.h"
-#include "util/md5.h"
+#include "util/md5_file_win.h"
 #include "util/paths.h"
 #include "util/secure_files_win.h"
 
@@ -28,11 +27,6 @@ namespace {
 // lock until it ends.
 constexpr std::chrono::milliseconds kReportDeliveryBudget{2000};
 
-bool FileExists(const std::wstring& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 }  // namespace
 
 const wchar_t* EmbeddedComponentDigest() { return ORVO_REPORT_DLL_MD5; }
@@ -41,39 +35,45 @@ std::wstring ComponentFolder() { return GetLocalAppDataFolder() + L"\\Corvane\\S
 
 bool NeedsComponentWrite(const std::wstring& path, const std::wstring& acceptedDigest) {
   // Each test only runs when the ones before it passed: a missing file is not digested.
-  const bool exists = FileExists(path);
+  const bool exists = IsFile(path);
   const bool versionOk = exists && IsFileVersionAtLeast(path, kComponentMinimumVersion);
-  const std::wstring digest = versionOk ? GetFileHexMd5(path) : std::wstring();
+  DigestFailure failure;
+  const std::wstring digest = versionOk ? GetFileHexMd5(path, &failure) : std::wstring();
+  if (versionOk && digest.empty()) {
+    RUN_LOG(LogLevel::Error, log_module::kMain) << failure.step << L" failed. error code: " << failure.error;
+  }
   return !IsAcceptedComponentCopy(exists, versionOk, digest, acceptedDigest);
 }
 
 }  // namespace KxReportMgr
 
-bool InitDataReport() {
+bool InitDataReport(const ReportSetup& setup) {
   using namespace KxReportMgr;
+  DataReport::Instance().SetReportUrl(setup.reportUrl);
   const std::wstring folder = ComponentFolder();
   // The folder is the user's; a link on the way would make the write below an administrator's write
   // wherever it points. The component is then not written (an existing copy is still checked on load).
   const std::wstring link = FindLinkBeforeWrite(folder + L"\\" + kComponentFileName);
   if (!link.empty()) {
-    RUN_LOG(LogLevel::Error, "Main") << L"write dr.dll skipped: " << link << L" is a link. error code: "
+    RUN_LOG(LogLevel::Error, log_module::kMain) << L"write dr.dll skipped: " << link << L" is a link. error code: "
                                      << static_cast<unsigned long>(ERROR_CANT_ACCESS_FILE);
   } else if (!CreateFolderIfMissing(folder)) {
     const DWORD error = ::GetLastError();
-    RUN_LOG(LogLevel::Error, "Main") << L"create folder " << folder << L" failed. error code: " << error;
+    RUN_LOG(LogLevel::Error, log_module::kMain) << L"create folder " << folder << L" failed. error code: " << error;
   }
   // Loaded by its full path: the module search order never gets a say.
   const std::wstring path = FullPath(folder + L"/" + kComponentFileName);
   const std::wstring acceptedDigest = EmbeddedComponentDigest();
   if (link.empty() && NeedsComponentWrite(path, acceptedDigest)) {
-    RUN_LOG(LogLevel::Info, "Main") << L"dr.dll md5 is not equal or existed. release dr.dll to: " << path;
-    if (!ExtractCustomResource(AppInstance(), IDR_REPORT_DLL, path)) {
+    RUN_LOG(LogLevel::Info, log_module::kMain) << L"dr.dll md5 is not equal or existed. release dr.dll to: " << path;
+    if (!ExtractCustomResource(setup.component, path)) {
       const DWORD error = ::GetLastError();
-      RUN_LOG(LogLevel::Error, "Main") << L"release dr.dll to " << path << L" failed. error code: " << error;
+      RUN_LOG(LogLevel::Error, log_module::kMain) << L"release dr.dll to " << path << L" failed. error code: " << error;
     }
   }
 
   CReportManager& manager = CReportManager::Instance();
+  manager.SetServer(setup.componentHost, setup.componentPort);
   manager.SetComponentLoader(std::make_unique<HeldFileComponentLoader>(acceptedDigest));
   const bool ready = manager.Init(path);
   if (ready) {

@@ -1,6 +1,7 @@
 #include "report/report_component_loader_win.h"
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "util/md5_file_win.h"
 #include "util/secure_files_win.h"
 #include "util/system_library_win.h"
@@ -19,7 +20,7 @@ Function Export(HMODULE module, const char* name) {
 }  // namespace
 
 bool HeldFileComponentLoader::Load(const std::wstring& path, ComponentExports* exports) {
-  if (module_ != nullptr) {
+  if (module_) {
     *exports = exports_;
     return true;
   }
@@ -29,53 +30,54 @@ bool HeldFileComponentLoader::Load(const std::wstring& path, ComponentExports* e
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     const DWORD error = ::GetLastError();
-    RUN_LOG(LogLevel::Error, "Main") << L"open dr.dll " << path << L" failed. error code: " << error;
+    RUN_LOG(LogLevel::Error, log_module::kMain) << L"open dr.dll " << path << L" failed. error code: " << error;
     return false;
   }
-  const std::wstring digest = GetHandleHexMd5(file.Get(), path);
+  DigestFailure failure;
+  const std::wstring digest = GetHandleHexMd5(file.Get(), path, &failure);
+  if (digest.empty()) {
+    RUN_LOG(LogLevel::Error, log_module::kMain) << failure.step << L" failed. error code: " << failure.error;
+  }
   if (!SameDigest(digest, acceptedDigest_)) {
     // Not the component this build carries: running its code would run whatever was put there.
-    RUN_LOG(LogLevel::Error, "Main") << L"check dr.dll " << path << L" md5 " << digest << L" failed. error code: "
+    RUN_LOG(LogLevel::Error, log_module::kMain) << L"check dr.dll " << path << L" md5 " << digest << L" failed. error code: "
                                      << kErrorInvalidImageHash;
     return false;
   }
   // Its dependencies come from the system folder, never from the user-writable folder it lies in.
   DWORD error = 0;
-  HMODULE module = LoadHeldLibraryNow(path, &error);
-  if (module == nullptr) {
-    RUN_LOG(LogLevel::Error, "Main") << L"load dr.dll " << path << L" failed. error code: " << error;
+  ScopedModule module = LoadHeldLibraryNow(path, &error);
+  if (!module) {
+    RUN_LOG(LogLevel::Error, log_module::kMain) << L"load dr.dll " << path << L" failed. error code: " << error;
     return false;
   }
   // The loader opened the path anew: a link changed in between would have brought in another file.
-  if (!IsModuleOfFile(module, file.Get())) {
-    RUN_LOG(LogLevel::Error, "Main") << L"check loaded dr.dll " << path << L" failed. error code: "
-                                     << kErrorInvalidImageHash;
-    ::FreeLibrary(module);
+  if (!IsModuleOfFile(module.Get(), file.Get())) {
+    RUN_LOG(LogLevel::Error, log_module::kMain) << L"check loaded dr.dll " << path << L" failed. error code: "
+                                                << kErrorInvalidImageHash;
     return false;
   }
   ComponentExports found;
-  found.init = Export<DrInitFn>(module, "Init");
-  found.createClient = Export<DrCreateIReportClientFn>(module, "CreateIReportClient");
-  found.releaseClient = Export<DrReleaseIReportClientFn>(module, "ReleaseIReportClient");
-  found.getGuid = Export<DrGetGuidFn>(module, "GetGuid");
-  found.unInit = Export<DrUnInitFn>(module, "UnInit");
+  found.init = Export<DrInitFn>(module.Get(), "Init");
+  found.createClient = Export<DrCreateIReportClientFn>(module.Get(), "CreateIReportClient");
+  found.releaseClient = Export<DrReleaseIReportClientFn>(module.Get(), "ReleaseIReportClient");
+  found.getGuid = Export<DrGetGuidFn>(module.Get(), "GetGuid");
+  found.unInit = Export<DrUnInitFn>(module.Get(), "UnInit");
   if (found.init == nullptr || found.createClient == nullptr || found.releaseClient == nullptr ||
       found.getGuid == nullptr || found.unInit == nullptr) {
-    RUN_LOG(LogLevel::Error, "Main") << L"find the exports of dr.dll " << path << L" failed. error code: "
+    RUN_LOG(LogLevel::Error, log_module::kMain) << L"find the exports of dr.dll " << path << L" failed. error code: "
                                      << static_cast<unsigned long>(ERROR_PROC_NOT_FOUND);
-    ::FreeLibrary(module);
     return false;
   }
   file_ = std::move(file);
-  module_ = module;
+  module_ = std::move(module);
   exports_ = found;
   *exports = found;
   return true;
 }
 
 void HeldFileComponentLoader::Unload() {
-  if (module_ != nullptr) ::FreeLibrary(module_);
-  module_ = nullptr;
+  module_.Reset();
   exports_ = ComponentExports{};
   file_.Reset();
 }

@@ -23,7 +23,7 @@ class HeldFileComponentLoader final : public ComponentLoader {
  private:
   std::wstring acceptedDigest_;
   ScopedFileHandle file_;
-  HMODULE module_ = nullptr;
+  ScopedModule module_;
   ComponentExports exports_;
 };
 

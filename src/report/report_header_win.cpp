@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "report/report_header.h"
+#include "util/os_version_win.h"
 #include "util/reg_key.h"
 #include "util/text_convert.h"
 
@@ -11,20 +12,12 @@ namespace KxReportMgr {
 namespace {
 
 void ReadNtVersion(HeaderSystemFacts& facts) {
-  HMODULE ntdll = ::LoadLibraryW(L"Ntdll.dll");
-  if (ntdll == nullptr) return;
-  using RtlGetNtVersionNumbersFunction = void(WINAPI*)(DWORD*, DWORD*, DWORD*);
-  auto getVersion = reinterpret_cast<RtlGetNtVersionNumbersFunction>(
-      reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetNtVersionNumbers")));
-  if (getVersion != nullptr) {
-    DWORD major = 0, minor = 0, build = 0;
-    getVersion(&major, &minor, &build);
-    facts.osMajor = static_cast<uint16_t>(major);
-    facts.osMinor = static_cast<uint16_t>(minor);
-    facts.osBuild = static_cast<uint16_t>(build);
-    facts.osBuildFlags = static_cast<uint16_t>(build >> 16);
+  if (const std::optional<OsVersionNumbers> numbers = ReadOsVersionNumbers()) {
+    facts.osMajor = static_cast<uint16_t>(numbers->major);
+    facts.osMinor = static_cast<uint16_t>(numbers->minor);
+    facts.osBuild = numbers->build;
+    facts.osBuildFlags = numbers->buildFlags;
   }
-  ::FreeLibrary(ntdll);
 }
 
 // The native architecture, not the one a 32-bit process is shown under emulation.

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "orvo_settings.h"
 
 namespace KxReportMgr {
 namespace {
@@ -42,7 +41,7 @@ CReportManager& CReportManager::Instance() {
 }
 
 CReportManager::CReportManager()
-    : systemFacts_(&ReadHeaderSystemFacts), host_(ORVO_REPORT_HOST), port_(ORVO_REPORT_PORT) {}
+    : systemFacts_(&ReadHeaderSystemFacts) {}
 
 CReportManager::~CReportManager() = default;
 

@@ -60,7 +60,7 @@ class CReportManager {
   void SetComponentLoader(std::unique_ptr<ComponentLoader> loader);
   // Where the header's system facts come from (ReadHeaderSystemFacts unless replaced).
   void SetSystemFactsSource(std::function<HeaderSystemFacts()> source);
-  // The report server handed to every client: the deployment's report host and port unless replaced.
+  // The report server handed to every client: the deployment's report host and port (the entry sets them).
   void SetServer(std::string host, int port);
 
   bool IsInitialised() const;

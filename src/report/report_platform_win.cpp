@@ -7,22 +7,15 @@
 
 #include "machineid/machine_id.h"
 #include "report/report_platform.h"
+#include "util/os_version_win.h"
 
 NtVersion ReadNtVersionNumbers() {
   NtVersion version;
-  HMODULE ntdll = ::LoadLibraryW(L"Ntdll.dll");
-  if (ntdll == nullptr) return version;
-  using RtlGetNtVersionNumbersFunction = void(WINAPI*)(DWORD*, DWORD*, DWORD*);
-  auto getVersion = reinterpret_cast<RtlGetNtVersionNumbersFunction>(
-      reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetNtVersionNumbers")));
-  if (getVersion != nullptr) {
-    DWORD major = 0, minor = 0, build = 0;
-    getVersion(&major, &minor, &build);
-    version.major = major;
-    version.minor = minor;
-    version.build = build & 0xFFFF;  // the upper half holds release flags (0xF000 on release builds)
+  if (const std::optional<OsVersionNumbers> numbers = ReadOsVersionNumbers()) {
+    version.major = numbers->major;
+    version.minor = numbers->minor;
+    version.build = numbers->build;  // without the release flags
   }
-  ::FreeLibrary(ntdll);
   return version;
 }
 

@@ -5,14 +5,14 @@
 #include "toolkit/controls_win.h"
 #include "toolkit/skin_resources_win.h"
 #include "toolkit/skin_window_win.h"
-#include "toolkit/wide_text_win.h"
+#include "util/text_convert.h"
 
 namespace toolkit {
 
 Control::Control(const ControlDesc& desc)
-    : name_(WideFromUtf8(desc.name)),
-      text_(WideFromUtf8(desc.text)),
-      tooltip_(WideFromUtf8(desc.tooltip)),
+    : name_(Utf8ToWide(desc.name)),
+      text_(Utf8ToWide(desc.text)),
+      tooltip_(Utf8ToWide(desc.tooltip)),
       resourceText_(desc.resourceText),
       visible_(desc.visible),
       width_(desc.width),
@@ -28,7 +28,7 @@ Control::Control(const ControlDesc& desc)
       align_(desc.align),
       valign_(desc.valign),
       multiline_(desc.multiline),
-      bkImage_(WideFromUtf8(desc.bkImage)) {}
+      bkImage_(Utf8ToWide(desc.bkImage)) {}
 
 Control::~Control() = default;
 

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "toolkit/render_win.h"
 #include "toolkit/skin_window_win.h"
-#include "toolkit/wide_text_win.h"
+#include "util/text_convert.h"
 
 namespace toolkit {
 namespace {
@@ -36,9 +37,9 @@ void Label::PaintContent(Gdiplus::Graphics& graphics) { PaintText(graphics, kBla
 
 Button::Button(const ControlDesc& desc)
     : Control(desc),
-      normalImage_(WideFromUtf8(desc.normalImage)),
-      hotImage_(WideFromUtf8(desc.hotImage)),
-      pushedImage_(WideFromUtf8(desc.pushedImage)),
+      normalImage_(Utf8ToWide(desc.normalImage)),
+      hotImage_(Utf8ToWide(desc.hotImage)),
+      pushedImage_(Utf8ToWide(desc.pushedImage)),
       imageDest_(desc.imageDest) {}
 
 const std::wstring& Button::StateImage() const {
@@ -74,8 +75,8 @@ void Button::OnClick() {
 
 Option::Option(const ControlDesc& desc)
     : Button(desc),
-      selectedImage_(WideFromUtf8(desc.selectedImage)),
-      selectedHotImage_(WideFromUtf8(desc.selectedHotImage)),
+      selectedImage_(Utf8ToWide(desc.selectedImage)),
+      selectedHotImage_(Utf8ToWide(desc.selectedHotImage)),
       selected_(desc.selected) {}
 
 const std::wstring& Option::StateImage() const {
@@ -101,12 +102,11 @@ void Option::OnClick() {
 
 Edit::Edit(const ControlDesc& desc) : Control(desc) {
   if (!bkColor_) bkColor_ = kWhite;
-  background_ = ::CreateSolidBrush(ToColorRef(*bkColor_));
+  background_.Reset(::CreateSolidBrush(ToColorRef(*bkColor_)));
 }
 
 Edit::~Edit() {
   if (edit_ != nullptr) ::DestroyWindow(edit_);
-  if (background_ != nullptr) ::DeleteObject(background_);
 }
 
 void Edit::Attach(SkinWindow* window, Container* parent) {
@@ -115,7 +115,7 @@ void Edit::Attach(SkinWindow* window, Container* parent) {
   edit_ = ::CreateWindowExW(0, L"EDIT", text_.c_str(), WS_CHILD | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, 0, 0, 0, 0,
                             window->GetHWND(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
   if (edit_ == nullptr) {
-    RUN_LOG(LogLevel::Error, "Toolkit") << L"create edit box " << name_ << L" failed. error code: " << ::GetLastError();
+    RUN_LOG(LogLevel::Error, log_module::kToolkit) << L"create edit box " << name_ << L" failed. error code: " << ::GetLastError();
     return;
   }
   ::SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(window->Fonts().GdiFont(font_)), FALSE);
@@ -160,13 +160,13 @@ void Edit::SetText(const std::wstring& text) {
 HBRUSH Edit::Colour(HDC dc) const {
   ::SetTextColor(dc, ToColorRef(textColor_.value_or(kBlack)));
   ::SetBkColor(dc, ToColorRef(bkColor_.value_or(kWhite)));
-  return background_;
+  return background_.Get();
 }
 
 // --- progress bar --------------------------------------------------------------------------------------
 
 ProgressBar::ProgressBar(const ControlDesc& desc)
-    : Control(desc), range_(desc.minValue, desc.maxValue, desc.value), foreImage_(WideFromUtf8(desc.foreImage)) {}
+    : Control(desc), range_(desc.minValue, desc.maxValue, desc.value), foreImage_(Utf8ToWide(desc.foreImage)) {}
 
 void ProgressBar::SetValue(int value) {
   if (range_.SetValue(value)) Invalidate();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "toolkit/control_win.h"
+#include "util/scoped_handle_win.h"
 
 namespace toolkit {
 
@@ -71,7 +72,7 @@ class Edit : public Control {
 
  private:
   HWND edit_ = nullptr;
-  HBRUSH background_ = nullptr;
+  ScopedGdiObject<HBRUSH> background_;
 };
 
 class ProgressBar : public Control {

@@ -4,35 +4,28 @@
 
 #include <string>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
+#include "util/system_library_win.h"
 
 namespace toolkit {
 namespace {
 
 constexpr int kProcessSystemDpiAware = 1;  // PROCESS_SYSTEM_DPI_AWARE
 
-// Only from the system folder: a copy of Shcore.dll beside the program must never be loaded instead.
-HMODULE LoadShcore() {
-  std::wstring path(MAX_PATH, L'\0');
-  const UINT length = ::GetSystemDirectoryW(path.data(), static_cast<UINT>(path.size()));
-  if (length == 0 || length >= path.size()) return nullptr;
-  path.resize(length);
-  path += L"\\Shcore.dll";
-  return ::LoadLibraryW(path.c_str());
-}
-
 }  // namespace
 
 bool RequestSystemDpiAwareness() {
-  if (HMODULE shcore = LoadShcore()) {
+  // Only from the system folder: a copy of Shcore.dll beside the program must never be loaded instead.
+  if (ScopedModule shcore = LoadSystemLibrary(L"Shcore.dll")) {
     using SetAwareness = HRESULT(WINAPI*)(int);
     const auto set = reinterpret_cast<SetAwareness>(
-        reinterpret_cast<void*>(::GetProcAddress(shcore, "SetProcessDpiAwareness")));
+        reinterpret_cast<void*>(::GetProcAddress(shcore.Get(), "SetProcessDpiAwareness")));
     const HRESULT result = set != nullptr ? set(kProcessSystemDpiAware) : E_NOTIMPL;
-    ::FreeLibrary(shcore);
+    shcore.Reset();
     if (SUCCEEDED(result) || result == E_ACCESSDENIED) return true;  // E_ACCESSDENIED: already set
     if (set != nullptr) {
-      RUN_LOG(LogLevel::Warn, "Toolkit") << L"SetProcessDpiAwareness failed. error code: "
+      RUN_LOG(LogLevel::Warn, log_module::kToolkit) << L"SetProcessDpiAwareness failed. error code: "
                                          << static_cast<unsigned long>(result);
     }
   }
@@ -40,7 +33,7 @@ bool RequestSystemDpiAwareness() {
   const auto setAware = reinterpret_cast<SetAware>(
       reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "SetProcessDPIAware")));
   if (setAware == nullptr || !setAware()) {
-    RUN_LOG(LogLevel::Warn, "Toolkit") << L"SetProcessDPIAware failed. error code: " << ::GetLastError();
+    RUN_LOG(LogLevel::Warn, log_module::kToolkit) << L"SetProcessDPIAware failed. error code: " << ::GetLastError();
     return false;
   }
   return true;

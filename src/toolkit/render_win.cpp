@@ -7,9 +7,10 @@
 #include <memory>
 #include <set>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "toolkit/skin_resources_win.h"
-#include "toolkit/wide_text_win.h"
+#include "util/text_convert.h"
 
 namespace toolkit {
 namespace {
@@ -70,7 +71,7 @@ bool EnsureGdiplus() {
     ULONG_PTR token = 0;
     const Gdiplus::Status status = Gdiplus::GdiplusStartup(&token, &input, nullptr);
     if (status != Gdiplus::Ok) {
-      RUN_LOG(LogLevel::Error, "Toolkit") << L"GdiplusStartup failed. error code: " << static_cast<int>(status);
+      RUN_LOG(LogLevel::Error, log_module::kToolkit) << L"GdiplusStartup failed. error code: " << static_cast<int>(status);
     }
     return status == Gdiplus::Ok;
   }();
@@ -88,21 +89,16 @@ Gdiplus::RectF ToRectF(const Rect& rect) {
 
 FontSet::FontSet() : measureDc_(::CreateCompatibleDC(nullptr)) {}
 
-FontSet::~FontSet() {
-  for (Entry& entry : entries_) {
-    if (entry.gdiFont != nullptr) ::DeleteObject(entry.gdiFont);
-  }
-  if (measureDc_ != nullptr) ::DeleteDC(measureDc_);
-}
+FontSet::~FontSet() = default;
 
 void FontSet::Load(const std::vector<FontDesc>& descs) {
   for (const FontDesc& desc : descs) {
     Entry entry;
     entry.desc = desc;
-    entry.requestedFace = WideFromUtf8(desc.face);
+    entry.requestedFace = Utf8ToWide(desc.face);
     entry.face = ResolveFace(entry.requestedFace, desc.size);
     entry.font = MakeFont(entry, entry.face);
-    entry.gdiFont = CreateGdiFont(entry.face, desc, DEFAULT_CHARSET);
+    entry.gdiFont.Reset(CreateGdiFont(entry.face, desc, DEFAULT_CHARSET));
     entries_.push_back(std::move(entry));
   }
 }
@@ -110,12 +106,11 @@ void FontSet::Load(const std::vector<FontDesc>& descs) {
 std::wstring FontSet::ResolveFace(const std::wstring& requested, int size) {
   if (GdiplusHasFamily(requested)) return requested;
   std::wstring face;
-  if (measureDc_ != nullptr) {
+  if (measureDc_) {
     FontDesc probe;
     probe.size = size;
-    HFONT font = CreateGdiFont(requested, probe, DEFAULT_CHARSET);
-    face = FaceOf(measureDc_, font);
-    if (font != nullptr) ::DeleteObject(font);
+    const ScopedGdiObject<HFONT> font(CreateGdiFont(requested, probe, DEFAULT_CHARSET));
+    face = FaceOf(measureDc_.Get(), font.Get());
   }
   if (!GdiplusHasFamily(face)) face = FamilyName(Gdiplus::FontFamily::GenericSansSerif());
   if (!GdiplusHasFamily(face)) {
@@ -126,7 +121,7 @@ std::wstring FontSet::ResolveFace(const std::wstring& requested, int size) {
       face = FamilyName(&first);
     }
   }
-  RUN_LOG(LogLevel::Info, "Toolkit") << L"font family " << requested << L" not installed, using " << face;
+  RUN_LOG(LogLevel::Info, log_module::kToolkit) << L"font family " << requested << L" not installed, using " << face;
   return face;
 }
 
@@ -159,12 +154,12 @@ FontSet::Entry* FontSet::Default() {
 }
 
 std::wstring FontSet::MissingCharacters(HFONT font, std::wstring_view text) const {
-  if (font == nullptr || measureDc_ == nullptr || text.empty()) return std::wstring();
+  if (font == nullptr || !measureDc_ || text.empty()) return std::wstring();
   std::vector<WORD> glyphs(text.size());
-  const HGDIOBJ old = ::SelectObject(measureDc_, font);
-  const DWORD count = ::GetGlyphIndicesW(measureDc_, text.data(), static_cast<int>(text.size()), glyphs.data(),
+  const HGDIOBJ old = ::SelectObject(measureDc_.Get(), font);
+  const DWORD count = ::GetGlyphIndicesW(measureDc_.Get(), text.data(), static_cast<int>(text.size()), glyphs.data(),
                                          GGI_MARK_NONEXISTING_GLYPHS);
-  ::SelectObject(measureDc_, old);
+  ::SelectObject(measureDc_.Get(), old);
   if (count == GDI_ERROR) return std::wstring();
   std::set<wchar_t> missing;
   for (size_t i = 0; i < text.size() && i < count; ++i) {
@@ -180,16 +175,15 @@ std::wstring FontSet::FaceFor(Entry& entry, const std::wstring& missing) {
   std::wstring best;
   size_t bestMissing = missing.size();
   for (const BYTE charset : kFallbackCharsets) {
-    HFONT font = CreateGdiFont(entry.requestedFace, entry.desc, charset);
-    const std::wstring face = FaceOf(measureDc_, font);
+    const ScopedGdiObject<HFONT> font(CreateGdiFont(entry.requestedFace, entry.desc, charset));
+    const std::wstring face = FaceOf(measureDc_.Get(), font.Get());
     if (!face.empty() && tried.insert(face).second && GdiplusHasFamily(face)) {
-      const size_t stillMissing = MissingCharacters(font, missing).size();
+      const size_t stillMissing = MissingCharacters(font.Get(), missing).size();
       if (stillMissing < bestMissing) {
         best = face;
         bestMissing = stillMissing;
       }
     }
-    if (font != nullptr) ::DeleteObject(font);
     if (!best.empty() && bestMissing == 0) break;
   }
   return best;
@@ -199,7 +193,7 @@ const Gdiplus::Font* FontSet::Get(int id, std::wstring_view text) {
   Entry* entry = Find(id);
   if (entry == nullptr) entry = Default();
   if (entry->font == nullptr) return nullptr;
-  const std::wstring missing = MissingCharacters(entry->gdiFont, text);
+  const std::wstring missing = MissingCharacters(entry->gdiFont.Get(), text);
   if (missing.empty()) return entry->font.get();
 
   auto cached = entry->fallbacks.find(missing);
@@ -214,7 +208,7 @@ const Gdiplus::Font* FontSet::Get(int id, std::wstring_view text) {
 HFONT FontSet::GdiFont(int id) {
   Entry* entry = Find(id);
   if (entry == nullptr) entry = Default();
-  return entry->gdiFont;
+  return entry->gdiFont.Get();
 }
 
 int FontSet::PixelSize(int id) {
@@ -233,16 +227,16 @@ Gdiplus::Bitmap* ImageCache::Get(const std::wstring& path) {
 
   std::vector<uint8_t> bytes;
   if (!SkinResources::Instance().ReadFile(path, &bytes) || bytes.empty()) return nullptr;
-  IStream* stream = ::SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));
-  if (stream == nullptr) {
-    RUN_LOG(LogLevel::Error, "Toolkit") << L"SHCreateMemStream for " << path << L" failed. error code: "
+  const ScopedComPtr<IStream> stream(::SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size())));
+  if (!stream) {
+    RUN_LOG(LogLevel::Error, log_module::kToolkit) << L"SHCreateMemStream for " << path << L" failed. error code: "
                                         << static_cast<unsigned long>(E_OUTOFMEMORY);
     return nullptr;
   }
   {
     // The decoder may read the stream lazily, so the image is copied into a bitmap of its own before
     // the stream goes; premultiplied pixels are also the fastest to draw.
-    Gdiplus::Bitmap decoded(stream);
+    Gdiplus::Bitmap decoded(stream.Get());
     const Gdiplus::Status status = decoded.GetLastStatus();
     if (status == Gdiplus::Ok && decoded.GetWidth() > 0 && decoded.GetHeight() > 0) {
       auto copy = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(decoded.GetWidth()),
@@ -254,11 +248,10 @@ Gdiplus::Bitmap* ImageCache::Get(const std::wstring& path) {
         slot = std::move(copy);
       }
     } else {
-      RUN_LOG(LogLevel::Error, "Toolkit") << L"decode image " << path << L" failed. error code: "
+      RUN_LOG(LogLevel::Error, log_module::kToolkit) << L"decode image " << path << L" failed. error code: "
                                           << static_cast<int>(status);
     }
   }
-  stream->Release();
   return slot.get();
 }
 

@@ -15,6 +15,7 @@
 
 #include "toolkit/layout_desc.h"
 #include "toolkit/skin_values.h"
+#include "util/scoped_handle_win.h"
 
 namespace toolkit {
 
@@ -45,7 +46,7 @@ class FontSet {
     std::wstring requestedFace;
     std::wstring face;  // what is actually drawn with
     std::unique_ptr<Gdiplus::Font> font;
-    HFONT gdiFont = nullptr;
+    ScopedGdiObject<HFONT> gdiFont;
     std::map<std::wstring, std::unique_ptr<Gdiplus::Font>> fallbacks;  // by the characters it was chosen for
   };
 
@@ -57,7 +58,7 @@ class FontSet {
   std::wstring FaceFor(Entry& entry, const std::wstring& missing);
 
   std::vector<Entry> entries_;
-  HDC measureDc_ = nullptr;  // a memory DC for asking GDI about faces and glyphs
+  ScopedCreatedDc measureDc_;  // a memory DC for asking GDI about faces and glyphs
   std::unique_ptr<Gdiplus::Font> lastResort_;
 };
 

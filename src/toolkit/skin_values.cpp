@@ -3,15 +3,10 @@
 #include <array>
 #include <charconv>
 
+#include "util/ascii_text.h"
+
 namespace toolkit {
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // Splits "a,b,c,d" into exactly N integers.
 template <size_t N>
@@ -32,7 +27,7 @@ std::optional<std::array<int, N>> ParseInts(std::string_view text) {
 }  // namespace
 
 std::optional<Argb> ParseColor(std::string_view text) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   if (text.starts_with('#')) {
     text.remove_prefix(1);
   } else if (text.starts_with("0x") || text.starts_with("0X")) {
@@ -48,7 +43,7 @@ std::optional<Argb> ParseColor(std::string_view text) {
 }
 
 std::optional<int> ParseInt(std::string_view text) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   if (text.starts_with('+')) {
     text.remove_prefix(1);
     if (text.starts_with('-')) return std::nullopt;
@@ -62,7 +57,7 @@ std::optional<int> ParseInt(std::string_view text) {
 }
 
 std::optional<bool> ParseBool(std::string_view text) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   if (text == "true") return true;
   if (text == "false") return false;
   return std::nullopt;

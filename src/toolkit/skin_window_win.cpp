@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "toolkit/controls_win.h"
 #include "toolkit/layout_desc.h"
 #include "toolkit/skin_resources_win.h"
@@ -15,7 +16,12 @@ namespace toolkit {
 namespace {
 
 constexpr wchar_t kWindowProperty[] = L"toolkit.SkinWindow";
-constexpr UINT_PTR kToolId = 1;
+
+// Posted for each queued task; registered, so that no message a derived window uses is taken for it.
+UINT TaskMessage() {
+  static const UINT message = ::RegisterWindowMessageW(L"toolkit.SkinWindow.task");
+  return message;
+}
 
 // Posted at the end of creation, so that "windowinit" arrives from the first message loop.
 UINT WindowInitMessage() {
@@ -25,12 +31,11 @@ UINT WindowInitMessage() {
 
 }  // namespace
 
-SkinWindow::SkinWindow() = default;
+SkinWindow::SkinWindow() : ownerThreadId_(::GetCurrentThreadId()) {}
 
 SkinWindow::~SkinWindow() {
   if (hwnd_ != nullptr && ::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
   root_.reset();
-  if (backBuffer_ != nullptr) ::DeleteObject(backBuffer_);
 }
 
 UINT SkinWindow::GetClassStyle() const { return CS_DBLCLKS; }
@@ -88,7 +93,7 @@ bool SkinWindow::RegisterWindowClass(std::wstring* className) {
   windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   windowClass.lpszClassName = className->c_str();
   if (::RegisterClassExW(&windowClass) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    RUN_LOG(LogLevel::Error, "Toolkit") << L"RegisterClassEx " << *className << L" failed. error code: "
+    RUN_LOG(LogLevel::Error, log_module::kToolkit) << L"RegisterClassEx " << *className << L" failed. error code: "
                                         << ::GetLastError();
     return false;
   }
@@ -102,7 +107,7 @@ HWND SkinWindow::Create(HWND owner, const wchar_t* name, DWORD style, DWORD exSt
   HWND window = ::CreateWindowExW(exStyle, className.c_str(), name, style, x, y, CW_USEDEFAULT, CW_USEDEFAULT, owner,
                                   nullptr, ::GetModuleHandleW(nullptr), this);
   if (window == nullptr) {
-    RUN_LOG(LogLevel::Error, "Toolkit") << L"CreateWindowEx " << (name != nullptr ? name : L"")
+    RUN_LOG(LogLevel::Error, log_module::kToolkit) << L"CreateWindowEx " << (name != nullptr ? name : L"")
                                         << L" failed. error code: " << ::GetLastError();
   }
   return window;
@@ -113,7 +118,7 @@ bool SkinWindow::LoadLayout() {
   OpenOwnSkinArchive();
   std::vector<uint8_t> bytes;
   if (!SkinResources::Instance().ReadFile(skinFile_, &bytes)) {
-    RUN_LOG(LogLevel::Error, "Toolkit") << L"load layout " << skinFile_ << L" failed. error code: "
+    RUN_LOG(LogLevel::Error, log_module::kToolkit) << L"load layout " << skinFile_ << L" failed. error code: "
                                         << static_cast<unsigned long>(ERROR_FILE_NOT_FOUND);
     return false;
   }
@@ -121,7 +126,7 @@ bool SkinWindow::LoadLayout() {
   const std::optional<LayoutDesc> layout =
       ParseLayout(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &error);
   if (!layout) {
-    RUN_LOG(LogLevel::Error, "Toolkit") << L"parse layout " << skinFile_ << L": " << error << L" error code: "
+    RUN_LOG(LogLevel::Error, log_module::kToolkit) << L"parse layout " << skinFile_ << L": " << error << L" error code: "
                                         << static_cast<unsigned long>(ERROR_INVALID_DATA);
     return false;
   }
@@ -183,7 +188,7 @@ UINT SkinWindow::ShowModal() {
       break;
     }
     if (got == -1) {
-      RUN_LOG(LogLevel::Error, "Toolkit") << L"GetMessage failed. error code: " << ::GetLastError();
+      RUN_LOG(LogLevel::Error, log_module::kToolkit) << L"GetMessage failed. error code: " << ::GetLastError();
       break;
     }
     SkinWindow* target = FromHandle(message.hwnd);
@@ -232,7 +237,7 @@ bool SkinWindow::SetTimer(Control* control, UINT id, UINT periodMs) {
   }
   if (key == 0) key = nextTimerKey_++;
   if (::SetTimer(hwnd_, key, periodMs, nullptr) == 0) {
-    RUN_LOG(LogLevel::Error, "Toolkit") << L"SetTimer " << id << L" on " << control->GetName()
+    RUN_LOG(LogLevel::Error, log_module::kToolkit) << L"SetTimer " << id << L" on " << control->GetName()
                                         << L" failed. error code: " << ::GetLastError();
     return false;
   }
@@ -291,6 +296,37 @@ void SkinWindow::UpdateLayout() {
   if (hot_ != nullptr && !hot_->IsShown()) SetHot(nullptr);
 }
 
+// --- the window thread ------------------------------------------------------------------------------
+
+void SkinWindow::PostTask(std::function<void()> task) {
+  {
+    std::lock_guard<std::mutex> lock(tasksLock_);
+    tasks_.push_back(std::move(task));
+  }
+  const HWND window = GetHWND();
+  if (window != nullptr && ::IsWindow(window)) ::PostMessageW(window, TaskMessage(), 0, 0);
+}
+
+void SkinWindow::RunOnWindowThread(std::function<void()> task) {
+  if (::GetCurrentThreadId() == ownerThreadId_) {
+    task();
+  } else {
+    PostTask(std::move(task));
+  }
+}
+
+void SkinWindow::RunQueuedTask() {
+  std::function<void()> task;
+  {
+    std::lock_guard<std::mutex> lock(tasksLock_);
+    if (tasks_.empty()) return;
+    task = std::move(tasks_.front());
+    tasks_.pop_front();
+  }
+  // Outside the lock: a task may post further tasks.
+  task();
+}
+
 // --- painting ------------------------------------------------------------------------------------------
 
 void SkinWindow::Paint() {
@@ -302,32 +338,17 @@ void SkinWindow::Paint() {
   const Size size{client.right, client.bottom};
   UpdateLayout();
 
-  if (backBuffer_ == nullptr || !(backSize_ == size)) {
-    if (backBuffer_ != nullptr) ::DeleteObject(backBuffer_);
-    backBuffer_ = nullptr;
-    backBits_ = nullptr;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = std::max(1, size.width);
-    info.bmiHeader.biHeight = -std::max(1, size.height);  // top-down, as GDI+ expects its rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    backBuffer_ = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &backBits_, nullptr, 0);
-    if (backBuffer_ == nullptr) {
-      RUN_LOG(LogLevel::Error, "Toolkit") << L"CreateDIBSection failed. error code: " << ::GetLastError();
-      ::EndPaint(hwnd_, &paint);
-      return;
-    }
-    backSize_ = size;
+  if (!backBuffer_.Fit(dc, size)) {
+    ::EndPaint(hwnd_, &paint);
+    return;
   }
 
-  const int width = std::max(1, size.width);
-  const int height = std::max(1, size.height);
+  const int width = backBuffer_.Width();
+  const int height = backBuffer_.Height();
   {
     // GDI+ draws straight into the DIB's pixels; drawing on a bitmap rather than a DC keeps the alpha
     // of texts and images.
-    Gdiplus::Bitmap canvas(width, height, width * 4, PixelFormat32bppPARGB, static_cast<BYTE*>(backBits_));
+    Gdiplus::Bitmap canvas(width, height, width * 4, PixelFormat32bppPARGB, static_cast<BYTE*>(backBuffer_.Bits()));
     Gdiplus::Graphics graphics(&canvas);
     graphics.Clear(Gdiplus::Color(255, 0, 0, 0));
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
@@ -336,16 +357,7 @@ void SkinWindow::Paint() {
     if (root_ != nullptr) root_->Paint(graphics);
     graphics.Flush(Gdiplus::FlushIntentionSync);
   }
-
-  HDC memory = ::CreateCompatibleDC(dc);
-  if (memory != nullptr) {
-    const HGDIOBJ old = ::SelectObject(memory, backBuffer_);
-    const RECT& dirty = paint.rcPaint;
-    ::BitBlt(dc, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top, memory, dirty.left,
-             dirty.top, SRCCOPY);
-    ::SelectObject(memory, old);
-    ::DeleteDC(memory);
-  }
+  backBuffer_.CopyTo(dc, paint.rcPaint);
   ::EndPaint(hwnd_, &paint);
 }
 
@@ -381,45 +393,15 @@ void SkinWindow::OnMouseMove(int x, int y) {
 }
 
 void SkinWindow::UpdateToolTip() {
-  const std::wstring text = hot_ != nullptr ? hot_->GetShownToolTip() : std::wstring();
-  if (text.empty()) {
-    if (toolTip_ != nullptr) ::SendMessageW(toolTip_, TTM_ACTIVATE, FALSE, 0);
+  if (hot_ == nullptr) {
+    toolTip_.Show(hwnd_, std::wstring(), Rect{});
     return;
   }
-  if (toolTip_ == nullptr) {
-    toolTip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
-                                 ::GetModuleHandleW(nullptr), nullptr);
-    if (toolTip_ == nullptr) {
-      RUN_LOG(LogLevel::Warn, "Toolkit") << L"create tooltip failed. error code: " << ::GetLastError();
-      return;
-    }
-  }
-  toolTipText_ = text;
-  const Rect& pos = hot_->GetPos();
-  TTTOOLINFOW tool{};
-  tool.cbSize = TTTOOLINFOW_V2_SIZE;  // understood by every common controls version
-  tool.hwnd = hwnd_;
-  tool.uId = kToolId;
-  tool.rect = RECT{pos.left, pos.top, pos.right, pos.bottom};
-  tool.lpszText = toolTipText_.data();
-  if (!toolAdded_) {
-    toolAdded_ = ::SendMessageW(toolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) != FALSE;
-  } else {
-    ::SendMessageW(toolTip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
-    ::SendMessageW(toolTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-  }
-  ::SendMessageW(toolTip_, TTM_ACTIVATE, TRUE, 0);
+  toolTip_.Show(hwnd_, hot_->GetShownToolTip(), hot_->GetPos());
 }
 
 void SkinWindow::RelayToToolTip(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (toolTip_ == nullptr) return;
-  MSG relayed{};
-  relayed.hwnd = hwnd_;
-  relayed.message = message;
-  relayed.wParam = wParam;
-  relayed.lParam = lParam;
-  ::SendMessageW(toolTip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+  toolTip_.Relay(hwnd_, message, wParam, lParam);
 }
 
 // --- the window procedure ------------------------------------------------------------------------------
@@ -451,6 +433,10 @@ LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   bool handled = false;
   const LRESULT custom = HandleCustomMessage(message, wParam, lParam, handled);
   if (handled) return custom;
+  if (message == TaskMessage()) {
+    RunQueuedTask();
+    return 0;
+  }
 
   if (message == WindowInitMessage()) {
     if (!initialised_) {
@@ -558,9 +544,7 @@ LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DESTROY:
       KillAllTimers();
-      if (toolTip_ != nullptr) ::DestroyWindow(toolTip_);
-      toolTip_ = nullptr;
-      toolAdded_ = false;
+      toolTip_.Destroy();
       hot_ = pushed_ = focus_ = nullptr;
       if (root_ != nullptr) root_->WindowDestroyed();
       break;

@@ -21,13 +21,18 @@
 #include <windows.h>
 
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "toolkit/back_buffer_win.h"
 #include "toolkit/control_win.h"
 #include "toolkit/render_win.h"
+#include "toolkit/tooltip_win.h"
 
 namespace toolkit {
 
@@ -95,6 +100,13 @@ class SkinWindow {
   UINT ShowModal();
   // Asks the window to close with a result code; safe from any thread.
   void Close(UINT result = IDOK);
+
+  // --- the window thread ---
+  // Any thread: `task` runs on the window thread, in posting order, one per message. Without a window
+  // it stays queued and goes with the window object.
+  void PostTask(std::function<void()> task);
+  // Runs `task` at once when called on the thread that made the window object, else posts it.
+  void RunOnWindowThread(std::function<void()> task);
   void ShowWindow(bool show = true, bool takeFocus = true);
   void Minimize();
 
@@ -135,8 +147,12 @@ class SkinWindow {
   void UpdateToolTip();
   void RelayToToolTip(UINT message, WPARAM wParam, LPARAM lParam);
   void KillAllTimers();
+  void RunQueuedTask();
 
   std::atomic<HWND> hwnd_{nullptr};  // read by Close from other threads
+  std::mutex tasksLock_;
+  std::deque<std::function<void()>> tasks_;
+  const DWORD ownerThreadId_;  // the thread that made the window object and runs its window
   std::atomic<bool> closeRequested_{false};  // set by Close: its WM_CLOSE is not asked about
   std::wstring skinFile_;
   std::unique_ptr<Control> root_;
@@ -158,15 +174,11 @@ class SkinWindow {
   std::map<UINT_PTR, TimerSlot> timers_;
   UINT_PTR nextTimerKey_ = 0x1000;
 
-  HWND toolTip_ = nullptr;
-  bool toolAdded_ = false;
-  std::wstring toolTipText_;
+  ToolTip toolTip_;
 
   FontSet fonts_;
   ImageCache images_;
-  HBITMAP backBuffer_ = nullptr;
-  void* backBits_ = nullptr;
-  Size backSize_;
+  BackBuffer backBuffer_;
 };
 
 }  // namespace toolkit

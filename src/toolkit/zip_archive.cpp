@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "util/ascii_text.h"
+#include "util/byte_reader.h"
+
 namespace toolkit {
 namespace {
 
@@ -18,12 +21,10 @@ constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
 constexpr uint16_t kFlagEncrypted = 0x0001;
 
-// Callers check that [offset, offset + width) lies inside the bytes.
-uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Read32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
+// Callers check first that [offset, offset + width) lies inside the part of the archive it belongs to;
+// a field past the end of the whole archive reads as 0 all the same, which no signature or size accepts.
+uint16_t Read16(const ByteReader& bytes, size_t at) { return bytes.Le16(at).value_or(0); }
+uint32_t Read32(const ByteReader& bytes, size_t at) { return bytes.Le32(at).value_or(0); }
 
 // True when [offset, offset + length) fits inside a block of `limit` bytes, without overflow.
 bool Fits(uint64_t offset, uint64_t length, uint64_t limit) { return offset <= limit && length <= limit - offset; }
@@ -49,7 +50,7 @@ std::string ZipArchive::LookupKey(std::string_view name) {
   std::string key(name);
   for (char& c : key) {
     if (c == '\\') c = '/';
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    c = AsciiLower(c);
   }
   const size_t start = key.find_first_not_of('/');
   return start == std::string::npos ? std::string() : key.substr(start);
@@ -79,26 +80,25 @@ void ZipArchive::Close() {
 bool ZipArchive::ReadCentralDirectory() {
   const uint8_t* base = bytes_.data();
   const size_t size = bytes_.size();
+  const ByteReader file(base, size);
 
   // The end record is the last thing in the file, followed only by its comment.
   const size_t lowest = size - kEndOfDirectorySize > kMaxCommentSize ? size - kEndOfDirectorySize - kMaxCommentSize : 0;
   size_t end = size;  // position of the end record; `size` means not found
   for (size_t pos = size - kEndOfDirectorySize + 1; pos-- > lowest;) {
-    if (Read32(base + pos) == kEndOfDirectorySignature &&
-        Fits(pos + kEndOfDirectorySize, Read16(base + pos + 20), size)) {
+    if (Read32(file, pos) == kEndOfDirectorySignature && Fits(pos + kEndOfDirectorySize, Read16(file, pos + 20), size)) {
       end = pos;
       break;
     }
   }
   if (end == size) return false;
 
-  const uint8_t* record = base + end;
-  const uint16_t thisDisk = Read16(record + 4);
-  const uint16_t directoryDisk = Read16(record + 6);
-  const uint16_t entriesHere = Read16(record + 8);
-  const uint16_t entryCount = Read16(record + 10);
-  const uint32_t directorySize = Read32(record + 12);
-  const uint32_t directoryOffset = Read32(record + 16);
+  const uint16_t thisDisk = Read16(file, end + 4);
+  const uint16_t directoryDisk = Read16(file, end + 6);
+  const uint16_t entriesHere = Read16(file, end + 8);
+  const uint16_t entryCount = Read16(file, end + 10);
+  const uint32_t directorySize = Read32(file, end + 12);
+  const uint32_t directoryOffset = Read32(file, end + 16);
   // Split archives and ZIP64 (marked by all-ones fields) are not for a skin.
   if (thisDisk != 0 || directoryDisk != 0 || entriesHere != entryCount) return false;
   if (entryCount == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) return false;
@@ -110,20 +110,20 @@ bool ZipArchive::ReadCentralDirectory() {
   for (uint32_t i = 0; i < entryCount; ++i) {
     if (!Fits(pos, kDirectoryEntrySize, directoryEnd)) return false;
     const uint8_t* header = base + pos;
-    if (Read32(header) != kDirectoryEntrySignature) return false;
-    const uint16_t nameLength = Read16(header + 28);
-    const uint16_t extraLength = Read16(header + 30);
-    const uint16_t commentLength = Read16(header + 32);
+    if (Read32(file, pos) != kDirectoryEntrySignature) return false;
+    const uint16_t nameLength = Read16(file, pos + 28);
+    const uint16_t extraLength = Read16(file, pos + 30);
+    const uint16_t commentLength = Read16(file, pos + 32);
     const uint64_t variableLength = uint64_t{nameLength} + extraLength + commentLength;
     if (!Fits(pos + kDirectoryEntrySize, variableLength, directoryEnd)) return false;
 
     Entry entry;
-    entry.flags = Read16(header + 8);
-    entry.method = Read16(header + 10);
-    entry.crc = Read32(header + 16);
-    entry.compressedSize = Read32(header + 20);
-    entry.size = Read32(header + 24);
-    entry.localHeaderOffset = Read32(header + 42);
+    entry.flags = Read16(file, pos + 8);
+    entry.method = Read16(file, pos + 10);
+    entry.crc = Read32(file, pos + 16);
+    entry.compressedSize = Read32(file, pos + 20);
+    entry.size = Read32(file, pos + 24);
+    entry.localHeaderOffset = Read32(file, pos + 42);
     entry.name.assign(reinterpret_cast<const char*>(header + kDirectoryEntrySize), nameLength);
     pos += kDirectoryEntrySize + static_cast<size_t>(variableLength);
 
@@ -165,10 +165,11 @@ ZipArchive::ReadStatus ZipArchive::Extract(const Entry& entry, std::vector<uint8
   // The local header repeats name and extra field with lengths of its own; the sizes are taken from the
   // central directory, since the local copy may be zero when a data descriptor follows the data.
   const uint8_t* base = bytes_.data();
+  const ByteReader file(base, bytes_.size());
   const size_t offset = entry.localHeaderOffset;
   if (!Fits(offset, kLocalHeaderSize, centralDirectoryOffset_)) return ReadStatus::kCorrupt;
-  if (Read32(base + offset) != kLocalHeaderSignature) return ReadStatus::kCorrupt;
-  const uint64_t dataOffset = uint64_t{offset} + kLocalHeaderSize + Read16(base + offset + 26) + Read16(base + offset + 28);
+  if (Read32(file, offset) != kLocalHeaderSignature) return ReadStatus::kCorrupt;
+  const uint64_t dataOffset = uint64_t{offset} + kLocalHeaderSize + Read16(file, offset + 26) + Read16(file, offset + 28);
   if (!Fits(dataOffset, entry.compressedSize, centralDirectoryOffset_)) return ReadStatus::kCorrupt;
   const uint8_t* data = base + dataOffset;
 

@@ -3,7 +3,8 @@
 #include <ole2.h>
 #include <shlobj.h>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
 #include "util/scoped_handle_win.h"
 
 namespace {
@@ -43,7 +44,7 @@ bool PickFolder(HWND owner, const std::wstring& title, std::wstring* path) {
   request.title = title;
   ScopedHandle thread(::CreateThread(nullptr, 0, RunDialog, &request, 0, nullptr));
   if (!thread) {
-    RUN_LOG(LogLevel::Error, "MainWnd") << L"start folder dialog thread failed. error code: " << ::GetLastError();
+    RUN_LOG(LogLevel::Error, log_module::kWindow) << L"start folder dialog thread failed. error code: " << ::GetLastError();
     return false;
   }
   bool quit = false;

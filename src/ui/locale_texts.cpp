@@ -1,13 +1,14 @@
 #include "ui/locale_texts.h"
 
-#include <cctype>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
 
 #include <pugixml.hpp>
 
-#include "app/log/run_log.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
+#include "util/ascii_text.h"
 #include "util/text_convert.h"
 
 namespace {
@@ -25,19 +26,10 @@ TextTable& Table() {
   return *table;
 }
 
-bool NameEqualsNoCase(const char* name, const char* expected) {
-  for (; *name != '\0' && *expected != '\0'; ++name, ++expected) {
-    if (std::tolower(static_cast<unsigned char>(*name)) != std::tolower(static_cast<unsigned char>(*expected))) {
-      return false;
-    }
-  }
-  return *name == '\0' && *expected == '\0';
-}
-
 // The first attribute with this name in any letter case; an empty handle when there is none.
 pugi::xml_attribute FindAttribute(const pugi::xml_node& node, const char* name) {
   for (pugi::xml_attribute attribute : node.attributes()) {
-    if (NameEqualsNoCase(attribute.name(), name)) return attribute;
+    if (EqualsIgnoringAsciiCase(std::string_view(attribute.name()), std::string_view(name))) return attribute;
   }
   return pugi::xml_attribute();
 }
@@ -52,7 +44,7 @@ bool Parse(const void* data, size_t size, pugi::xml_encoding encoding, LocaleEnt
 
   entries->clear();
   for (pugi::xml_node child : document.document_element().children()) {
-    if (child.type() != pugi::node_element || !NameEqualsNoCase(child.name(), "Text")) continue;
+    if (child.type() != pugi::node_element || !EqualsIgnoringAsciiCase(std::string_view(child.name()), std::string_view("Text"))) continue;
     const pugi::xml_attribute id = FindAttribute(child, "id");
     const pugi::xml_attribute value = FindAttribute(child, "value");
     // A Text without both attributes says nothing usable; it is skipped rather than storing "" for it.
@@ -81,7 +73,7 @@ bool LoadLanguage(const std::wstring& source) {
   if (!source.empty() && source[0] == L'<') {
     const std::string text = WideToUtf8(source);
     if (!Parse(text.data(), text.size(), pugi::encoding_utf8, &entries, &status)) {
-      RUN_LOG(LogLevel::Error, "MainWnd") << L"parse locale text failed. error code: " << status;
+      RUN_LOG(LogLevel::Error, log_module::kWindow) << L"parse locale text failed. error code: " << status;
       return false;
     }
   } else {
@@ -94,12 +86,12 @@ bool LoadLanguage(const std::wstring& source) {
     std::vector<uint8_t> bytes;
     if (!reader || !reader(source, &bytes)) {
       // pugixml's own number for an unreadable file keeps every failure of this step on one scale.
-      RUN_LOG(LogLevel::Error, "MainWnd") << L"read locale file " << source
+      RUN_LOG(LogLevel::Error, log_module::kWindow) << L"read locale file " << source
                                           << L" failed. error code: " << static_cast<int>(pugi::status_file_not_found);
       return false;
     }
     if (!Parse(bytes.data(), bytes.size(), pugi::encoding_auto, &entries, &status)) {
-      RUN_LOG(LogLevel::Error, "MainWnd") << L"parse locale file " << source << L" failed. error code: " << status;
+      RUN_LOG(LogLevel::Error, log_module::kWindow) << L"parse locale file " << source << L" failed. error code: " << status;
       return false;
     }
   }

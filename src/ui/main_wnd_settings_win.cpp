@@ -1,8 +1,6 @@
-// The pipeline's values in the program: the process configuration and the deployment settings.
+// The pipeline's values in the program: the process configuration, deployment settings included.
 #include "config/global_config.h"
-#include "orvo_settings.h"
 #include "ui/main_wnd_win.h"
-#include "util/text_convert.h"
 
 PipelineSettings PipelineSettingsFromConfig() {
   const GlobalConfig& config = GlobalConfig::Instance();
@@ -22,7 +20,7 @@ PipelineSettings PipelineSettingsFromConfig() {
   settings.switches.installVDI71 = config.installVDI71();
   settings.switches.installRootfs = config.installRootfs();
   settings.switches.installVmbox = config.installVmbox();
-  settings.catalogueUrl = WideToUtf8(ORVO_CATALOGUE_URL);
-  settings.catalogueFallbackUrl = WideToUtf8(ORVO_CATALOGUE_FALLBACK_URL);
+  settings.catalogueUrl = config.catalogueUrl();
+  settings.catalogueFallbackUrl = config.catalogueFallbackUrl();
   return settings;
 }

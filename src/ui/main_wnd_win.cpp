@@ -4,9 +4,10 @@
 
 #include <utility>
 
-#include "app/app_instance_win.h"
-#include "app/log/run_log.h"
 #include "config/global_config.h"
+#include "log/log_modules.h"
+#include "log/run_log.h"
+#include "pipeline/install_rules.h"
 #include "report/data_report.h"
 #include "report/report_events.h"
 #include "resources/resource_ids.h"
@@ -17,9 +18,10 @@
 #include "ui/locale_texts.h"
 #include "ui/message_box_win.h"
 #include "ui/page_logic.h"
+#include "ui/program_module_win.h"
 #include "util/paths.h"
-#include "util/secure_files_win.h"
 #include "util/reg_key.h"
+#include "util/secure_files_win.h"
 #include "util/text_convert.h"
 
 namespace {
@@ -62,7 +64,7 @@ void ShowPathWarning(const wchar_t* contentId) {
 CMainWnd::CMainWnd() : CMainWnd(PipelineSettingsFromConfig) {}
 
 CMainWnd::CMainWnd(PipelineSettingsSource settings)
-    : pipeline_(*this, std::move(settings)), uiThreadId_(::GetCurrentThreadId()) {
+    : pipeline_(*this, std::move(settings)) {
   SetSkinFile(L"orvodownloader.xml");
   toolkit::RequestSystemDpiAwareness();
   GetNeedInstallComponentLocalInfo();
@@ -79,7 +81,7 @@ void CMainWnd::EndInstallWorker() {
   // The worker is asked to stop and waited for, never cut off: it holds no lock of ours when it ends,
   // and a program it started is left to finish on its own.
   pipeline_.RequestStop();
-  if (workerThread.joinable()) workerThread.join();
+  if (workerThread_.joinable()) workerThread_.join();
 }
 
 void CMainWnd::ClearRuntimeRegistryKeys() {
@@ -89,7 +91,7 @@ void CMainWnd::ClearRuntimeRegistryKeys() {
       vendor.DeleteSubKeyTree(L"Kelvara");
     }
   }
-  RUN_LOG(LogLevel::Info, "MainWnd") << L"install failed. clear all runtime register key.";
+  RUN_LOG(LogLevel::Info, log_module::kWindow) << L"install failed. clear all runtime register key.";
 }
 
 // --- the window base ------------------------------------------------------------------------------------
@@ -104,7 +106,7 @@ HWND CMainWnd::Create() { return Create(nullptr, L"OrvoDownloader", kWindowStyle
 
 void CMainWnd::InitResource() {
   toolkit::SkinResources& skin = toolkit::SkinResources::Instance();
-  if (!skin.HasArchive() && !skin.OpenArchiveFromResource(AppInstance(), IDR_SKIN_ZIP, L"ZIPRES")) return;
+  if (!skin.HasArchive() && !skin.OpenArchiveFromResource(ProgramModule(), IDR_SKIN_ZIP, L"ZIPRES")) return;
   skin.SetResourceFolder(WithTrailingBackslash(GetProgramFolder()));
   SetLocaleFileReader([](const std::wstring& name, std::vector<uint8_t>* bytes) {
     return toolkit::SkinResources::Instance().ReadFile(name, bytes);
@@ -119,13 +121,13 @@ void CMainWnd::OnPrepare() {
   if (toolkit::Control* title = FindControl(L"title_label")) title->SetText(config.title());
 
   background_ = FindControl(L"bkg_layout");
-  useDefaultBackground = !toolkit::SkinResources::Instance().HasFile(LanguageBackgroundProbe(config.language()));
+  useDefaultBackground_ = !toolkit::SkinResources::Instance().HasFile(LanguageBackgroundProbe(config.language()));
   RotateBackground();
   if (background_ != nullptr) background_->SetTimer(kBackgroundTimer, kBackgroundPeriodMs);
 
   if (pipeline_.AllInstalled()) {
     pipeline_.State().SetInstallState(install_state::kFinished);
-    RUN_LOG(LogLevel::Info, "MainWnd") << L"all needed component installed.";
+    RUN_LOG(LogLevel::Info, log_module::kWindow) << L"all needed component installed.";
     Report(report_event::kAllInstalled, 0, 0, 0, 0);
     ShowComplete();
     return;
@@ -185,15 +187,15 @@ void CMainWnd::ShowPage(const wchar_t* name) {
 }
 
 void CMainWnd::RotateBackground() {
-  backgroundIndex = NextBackgroundIndex(backgroundIndex, GlobalConfig::Instance().bkgPngNumber());
+  backgroundIndex_ = NextBackgroundIndex(backgroundIndex_, GlobalConfig::Instance().bkgPngNumber());
   if (background_ == nullptr) return;
   background_->SetBkImage(
-      BackgroundImagePath(useDefaultBackground, GlobalConfig::Instance().language(), backgroundIndex));
+      BackgroundImagePath(useDefaultBackground_, GlobalConfig::Instance().language(), backgroundIndex_));
 }
 
 void CMainWnd::AnimateInstallStatus() {
-  dotCount = NextDotCount(dotCount);
-  SetProgressText(InstallingStatusText(GetText(L"wnd_installing_status"), dotCount));
+  dotCount_ = NextDotCount(dotCount_);
+  SetProgressText(InstallingStatusText(GetText(L"wnd_installing_status"), dotCount_));
 }
 
 void CMainWnd::ShowCompletePage() {
@@ -287,38 +289,9 @@ bool CMainWnd::OnCloseRequest() {
 
 // --- the task queue -------------------------------------------------------------------------------------
 
-void CMainWnd::PostToUi(std::function<void()> task) {
-  {
-    std::lock_guard<std::mutex> lock(uiTasksLock);
-    uiTasks.push_back(std::move(task));
-  }
-  // Without a window the task stays queued and goes with the window object.
-  const HWND window = GetHWND();
-  if (window != nullptr && ::IsWindow(window)) ::PostMessageW(window, kUiTaskMessage, 0, 0);
-}
+void CMainWnd::PostToUi(std::function<void()> task) { PostTask(std::move(task)); }
 
-void CMainWnd::RunOnUi(std::function<void()> task) {
-  if (::GetCurrentThreadId() == uiThreadId_) {
-    task();
-  } else {
-    PostToUi(std::move(task));
-  }
-}
-
-LRESULT CMainWnd::HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
-  if (message != kUiTaskMessage) return SkinWindow::HandleCustomMessage(message, wParam, lParam, handled);
-  handled = true;
-  std::function<void()> task;
-  {
-    std::lock_guard<std::mutex> lock(uiTasksLock);
-    if (uiTasks.empty()) return 0;
-    task = std::move(uiTasks.front());
-    uiTasks.pop_front();
-  }
-  // Outside the lock: a task may post further tasks.
-  task();
-  return 0;
-}
+void CMainWnd::RunOnUi(std::function<void()> task) { RunOnWindowThread(std::move(task)); }
 
 // --- worker requests ------------------------------------------------------------------------------------
 
@@ -385,25 +358,16 @@ void CMainWnd::BeginInstall() {
   }
   HideAllPages();
   ShowPage(L"installing");
-  if (workerThread.joinable()) return;
-  workerThread = std::thread([this] {
+  if (workerThread_.joinable()) return;
+  workerThread_ = std::thread([this] {
     ComScope com;
     DoInstallComponent();
   });
 }
 
-std::wstring CMainWnd::DownloadComponentXml() { return pipeline_.DownloadComponentXml(); }
-bool CMainWnd::ParseComponentXml(const std::wstring& path) { return pipeline_.ParseComponentXml(path); }
-bool CMainWnd::ParseChannelComponent(const pugi::xml_node& otherConfig) {
-  return pipeline_.ParseChannelComponent(otherConfig);
-}
 void CMainWnd::GetNeedInstallComponentLocalInfo() { pipeline_.GetNeedInstallComponentLocalInfo(); }
-void CMainWnd::GetNeedInstallComponentItems() { pipeline_.GetNeedInstallComponentItems(); }
-bool CMainWnd::DownloadComponent() { return pipeline_.DownloadComponent(); }
-bool CMainWnd::InstallComponent() { return pipeline_.InstallComponent(); }
 void CMainWnd::DoInstallComponent() { pipeline_.DoInstallComponent(); }
-void CMainWnd::RecordDownloadAverageSpeed() { pipeline_.RecordDownloadAverageSpeed(); }
 
 void CMainWnd::FinishInstall() {
-  if (pipeline_.FinishInstall(IsCreateIconChecked(), AppInstance())) Close(1);
+  if (pipeline_.FinishInstall(IsCreateIconChecked(), EmbeddedResource{ProgramModule(), IDR_GAME_ICON})) Close(1);
 }

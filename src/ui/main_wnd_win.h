@@ -1,6 +1,6 @@
-// The installer's window: five pages drawn from the skin ("orvodownloader.xml"), the install worker
-// thread, and the task queue that brings the worker's requests to the window thread. The pipeline steps
-// are members of the same names that hand over to InstallPipeline.
+// The installer's window: five pages drawn from the skin ("orvodownloader.xml") and the install worker
+// thread, whose requests reach the window thread through the toolkit's task queue. The pipeline's work
+// is InstallPipeline's; the window starts it and shows its progress.
 //
 //   CMainWnd* window = new CMainWnd();
 //   window->InitResource();
@@ -13,9 +13,7 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -23,10 +21,6 @@
 #include "pipeline/pipeline_host.h"
 #include "pipeline/pipeline_settings.h"
 #include "toolkit/skin_window_win.h"
-
-namespace pugi {
-class xml_node;
-}
 
 namespace toolkit {
 class Control;
@@ -38,7 +32,6 @@ PipelineSettings PipelineSettingsFromConfig();
 
 class CMainWnd : public toolkit::SkinWindow, private PipelineHost {
  public:
-  static constexpr UINT kUiTaskMessage = WM_USER + 100;
   static constexpr DWORD kWindowStyle = 0x96C80000;  // popup dialog: visible, caption, system menu, clipping
   static constexpr UINT kBackgroundTimer = 0;
   static constexpr UINT kInstallStatusTimer = 1;
@@ -56,8 +49,6 @@ class CMainWnd : public toolkit::SkinWindow, private PipelineHost {
   void InitResource() override;
   void OnPrepare() override;
   UINT GetSkinResourceId() const override;
-  // Runs one queued task per kUiTaskMessage; every other message goes on to the base.
-  LRESULT HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
   void Notify(toolkit::Notification& notification) override;
   // Alt+F4, the system menu, the taskbar and other programs' WM_CLOSE: the close button's way (click
   // report, exit question, leaving reports, result 1). The window never closes without the question.
@@ -67,16 +58,11 @@ class CMainWnd : public toolkit::SkinWindow, private PipelineHost {
   // No owner, "OrvoDownloader", the popup dialog style, WS_EX_WINDOWEDGE, default position.
   HWND Create();
 
-  // --- the pipeline ---
-  std::wstring DownloadComponentXml();
-  bool ParseComponentXml(const std::wstring& path);
-  bool ParseChannelComponent(const pugi::xml_node& otherConfig);
+  // --- the pipeline (the steps themselves are InstallPipeline's, driven by the install orchestrator) ---
+  // Window construction: which wanted components are installed already.
   void GetNeedInstallComponentLocalInfo();
-  void GetNeedInstallComponentItems();
-  bool DownloadComponent();
-  bool InstallComponent();
+  // Worker thread: the whole run, catalogue to installation.
   void DoInstallComponent();
-  void RecordDownloadAverageSpeed();
   // Starts the market, makes the shortcut asked for and closes the window (window thread; runs once).
   void FinishInstall();
 
@@ -134,17 +120,14 @@ class CMainWnd : public toolkit::SkinWindow, private PipelineHost {
 
   void ClearRuntimeRegistryKeys();
 
-  std::mutex uiTasksLock;
-  std::deque<std::function<void()>> uiTasks;
-  std::thread workerThread;
+  std::thread workerThread_;
   InstallPipeline pipeline_;
-  const DWORD uiThreadId_;  // the thread that made the window object and runs its window
 
   toolkit::ProgressBar* progress_ = nullptr;  // null when preparation found everything installed
   toolkit::Control* status_ = nullptr;
   toolkit::Control* background_ = nullptr;
-  bool useDefaultBackground = false;
-  int backgroundIndex = 1;
-  int dotCount = 0;
+  bool useDefaultBackground_ = false;
+  int backgroundIndex_ = 1;
+  int dotCount_ = 0;
   bool askingToLeave_ = false;  // the exit question is on the screen
 };

@@ -3,21 +3,6 @@
 #include <cmath>
 #include <cwchar>
 
-namespace {
-
-constexpr wchar_t kProductFolder[] = L"SollumAssistant\\";
-constexpr wchar_t kProductFolderLower[] = L"sollumassistant";
-constexpr size_t kMaxPath = 260;  // characters, the terminator included
-
-std::wstring AsciiLower(std::wstring text) {
-  for (wchar_t& c : text) {
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  }
-  return text;
-}
-
-}  // namespace
-
 std::wstring FormatPercent(double percent) {
   if (std::isnan(percent)) percent = 0;
   // "%.3g" writes what a stream with precision 3 writes; streams themselves would pull the locale
@@ -56,29 +41,6 @@ std::wstring BackgroundImagePath(bool useDefaultBackground, const std::wstring& 
   const std::wstring set = useDefaultBackground ? std::wstring(L"default") : language;
   return L"img/bkg/" + set + L"/bkg" + std::to_wstring(index) + L".png";
 }
-
-std::wstring WithProductFolder(const std::wstring& folder) {
-  if (AsciiLower(folder).find(kProductFolderLower) != std::wstring::npos) return folder;
-  std::wstring path = folder;
-  if (!path.empty() && path.back() != L'\\') path += L'\\';
-  return path + kProductFolder;
-}
-
-std::wstring WithTrailingBackslash(const std::wstring& path) {
-  if (path.empty() || path.back() == L'\\' || path.back() == L'/') return path;
-  return path + L'\\';
-}
-
-bool IsAbsoluteInstallPath(const std::wstring& path) {
-  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-  if (path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
-      path[1] == L':' && separator(path[2])) {
-    return true;
-  }
-  return path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
-}
-
-bool FitsMaxPath(const std::wstring& path) { return path.size() < kMaxPath; }
 
 std::wstring ErrorPageText(const std::wstring& reasonText, const std::wstring& codeLabel, int32_t errorCode) {
   return reasonText + L" " + codeLabel + std::to_wstring(errorCode);

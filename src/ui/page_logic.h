@@ -1,6 +1,5 @@
 // The decisions behind what the installer window shows, kept apart from the window so they build and
-// run natively: the progress and installing texts, the background rotation, the install-folder rules
-// and the error line.
+// run natively: the progress and installing texts, the background rotation and the error line.
 #pragma once
 
 #include <cstdint>
@@ -38,25 +37,6 @@ std::wstring LanguageBackgroundProbe(const std::wstring& language);
 
 // "img/bkg/default/bkg<N>.png", or the language's own set "img/bkg/<language>/bkg<N>.png".
 std::wstring BackgroundImagePath(bool useDefaultBackground, const std::wstring& language, int index);
-
-// --- install folder ------------------------------------------------------------------------------------
-
-// The folder the user picked in the folder dialog, made into the product's folder: unchanged when it
-// already names it ("sollumassistant" anywhere, letter case ignored), else with a backslash ensured and
-// "SollumAssistant\" appended. D:\Games -> D:\Games\SollumAssistant\; E:\SOLLUMASSISTANT stays.
-std::wstring WithProductFolder(const std::wstring& folder);
-
-// The install folder as the pipeline takes it: with a trailing backslash, since component folders are
-// appended to it directly (D:\Games + Mercato would otherwise become D:\GamesMercato).
-std::wstring WithTrailingBackslash(const std::wstring& path);
-
-// A drive path ("D:\...", "D:/...") or a network path ("\\server\share..."). A relative path would
-// depend on the program's current folder, which is nowhere a user would look for the installation.
-bool IsAbsoluteInstallPath(const std::wstring& path);
-
-// Whether a path fits the classic path limit of 260 characters with its terminator; the folder dialog,
-// the package programs and the installer all work within it.
-bool FitsMaxPath(const std::wstring& path);
 
 // --- error page ----------------------------------------------------------------------------------------
 

@@ -20,5 +20,3 @@ class Md5 {
 
 std::wstring HexDigest(const uint8_t digest[16]);
 std::wstring GetDataHexMd5(const void* bytes, size_t length);
-// Empty text on failure (logged with module "utils").
-std::wstring GetFileHexMd5(const std::wstring& path);

@@ -60,12 +60,21 @@ std::wstring GetLocalAppDataFolder() {
   return result;
 }
 
-bool CreateFolderIfMissing(const std::wstring& path) {
-  if (path.empty()) return false;
-  if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    // The shell refuses relative paths.
-    ::SHCreateDirectoryExW(nullptr, FullPath(path).c_str(), nullptr);
-  }
+bool PathExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsFile(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool IsFolder(const std::wstring& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool CreateFolderIfMissing(const std::wstring& path) {
+  if (path.empty()) return false;
+  // The shell refuses relative paths.
+  if (!PathExists(path)) ::SHCreateDirectoryExW(nullptr, FullPath(path).c_str(), nullptr);
+  return IsFolder(path);
 }

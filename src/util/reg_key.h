@@ -21,6 +21,9 @@ class RegKey {
   // capacity in characters, in and out (out: length read including the NUL).
   LONG QueryString(const wchar_t* name, wchar_t* buffer, DWORD* capacity) const;
   LONG SetString(const wchar_t* name, const wchar_t* text);
+  // A REG_DWORD value; ERROR_INVALID_DATA for a value of another type or size (value left alone).
+  LONG QueryDword(const wchar_t* name, DWORD* value) const;
+  LONG SetDword(const wchar_t* name, DWORD value);
   LONG DeleteSubKeyTree(const wchar_t* name);
   void Close();
 

@@ -85,6 +85,23 @@ LONG RegKey::SetString(const wchar_t* name, const wchar_t* text) {
   return ::RegSetValueExW(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), static_cast<DWORD>(bytes));
 }
 
+LONG RegKey::QueryDword(const wchar_t* name, DWORD* value) const {
+  if (key_ == nullptr) return ERROR_INVALID_HANDLE;
+  DWORD type = REG_NONE;
+  DWORD read = 0;
+  DWORD size = sizeof(read);
+  const LONG result = ::RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(&read), &size);
+  if (result != ERROR_SUCCESS) return result;
+  if (type != REG_DWORD || size != sizeof(read)) return ERROR_INVALID_DATA;
+  *value = read;
+  return ERROR_SUCCESS;
+}
+
+LONG RegKey::SetDword(const wchar_t* name, DWORD value) {
+  if (key_ == nullptr) return ERROR_INVALID_HANDLE;
+  return ::RegSetValueExW(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+}
+
 LONG RegKey::DeleteSubKeyTree(const wchar_t* name) {
   if (key_ == nullptr) return ERROR_INVALID_HANDLE;
   // An empty name would make the held key itself the one that is emptied.

@@ -35,16 +35,13 @@ HMODULE BoundModule(BoundLibrary* library) {
   size_t i = 0;
   for (; library->name[i] != '\0' && i + 1 < MAX_PATH; ++i) name[i] = static_cast<unsigned char>(library->name[i]);
   name[i] = L'\0';
-  module = LoadSystemLibrary(name);
-  if (module == nullptr) RaiseBindFailure(ERROR_MOD_NOT_FOUND, library->name, nullptr);
+  ScopedModule loaded = LoadSystemLibrary(name);
+  if (!loaded) RaiseBindFailure(ERROR_MOD_NOT_FOUND, library->name, nullptr);
   // Two threads may bind the same library at once: one reference is kept, the other given back.
   HMODULE earlier = reinterpret_cast<HMODULE>(
-      ::InterlockedCompareExchangePointer(reinterpret_cast<PVOID*>(&library->module), module, nullptr));
-  if (earlier != nullptr) {
-    ::FreeLibrary(module);
-    return earlier;
-  }
-  return module;
+      ::InterlockedCompareExchangePointer(reinterpret_cast<PVOID*>(&library->module), loaded.Get(), nullptr));
+  if (earlier != nullptr) return earlier;
+  return loaded.Take();  // kept for the rest of the process
 }
 
 }  // namespace

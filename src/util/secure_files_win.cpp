@@ -15,31 +15,26 @@ namespace {
 class ProtectedDescriptor {
  public:
   ProtectedDescriptor() {
-    ::ConvertStringSecurityDescriptorToSecurityDescriptorW(kProtectedFolderSddl, SDDL_REVISION_1, &descriptor_,
-                                                           nullptr);
+    ::ConvertStringSecurityDescriptorToSecurityDescriptorW(kProtectedFolderSddl, SDDL_REVISION_1,
+                                                           descriptor_.Receive(), nullptr);
   }
-  ~ProtectedDescriptor() {
-    if (descriptor_ != nullptr) ::LocalFree(descriptor_);
-  }
-  ProtectedDescriptor(const ProtectedDescriptor&) = delete;
-  ProtectedDescriptor& operator=(const ProtectedDescriptor&) = delete;
 
-  PSECURITY_DESCRIPTOR Get() const { return descriptor_; }
+  PSECURITY_DESCRIPTOR Get() const { return descriptor_.Get(); }
   SECURITY_ATTRIBUTES* Attributes() {
-    attributes_ = {sizeof(attributes_), descriptor_, FALSE};
-    return descriptor_ != nullptr ? &attributes_ : nullptr;
+    attributes_ = {sizeof(attributes_), descriptor_.Get(), FALSE};
+    return descriptor_ ? &attributes_ : nullptr;
   }
   PACL Dacl() const {
     BOOL present = FALSE, defaulted = FALSE;
     PACL dacl = nullptr;
-    if (descriptor_ == nullptr || !::GetSecurityDescriptorDacl(descriptor_, &present, &dacl, &defaulted)) {
+    if (!descriptor_ || !::GetSecurityDescriptorDacl(descriptor_.Get(), &present, &dacl, &defaulted)) {
       return nullptr;
     }
     return present ? dacl : nullptr;
   }
 
  private:
-  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  ScopedLocalMemory<PSECURITY_DESCRIPTOR> descriptor_;
   SECURITY_ATTRIBUTES attributes_{};
 };
 
@@ -49,11 +44,6 @@ std::wstring ParentOf(const std::wstring& path) {
   const size_t slash = trimmed.find_last_of(L"\\/");
   if (slash == std::wstring::npos || slash + 1 >= trimmed.size() || trimmed.size() <= 3) return std::wstring();
   return trimmed.substr(0, slash < 3 ? 3 : slash);
-}
-
-bool IsFolder(const std::wstring& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 uint32_t RandomNumber() {

@@ -1,5 +1,7 @@
 #include "util/secure_paths.h"
 
+#include "util/ascii_text.h"
+
 // Users get FILE_GENERIC_READ | FILE_GENERIC_EXECUTE (0x1200a9).
 const wchar_t kProtectedFolderSddl[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 
@@ -8,8 +10,6 @@ namespace {
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
-
-wchar_t Fold(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
 // `path` with "/" made "\" and no trailing separator (but a drive root keeps its "X:\").
 std::wstring Normalised(const std::wstring& path) {
@@ -24,7 +24,7 @@ std::wstring Normalised(const std::wstring& path) {
 bool StartsWithFolder(const std::wstring& path, const std::wstring& folder) {
   if (folder.empty() || path.size() < folder.size()) return false;
   for (size_t i = 0; i < folder.size(); ++i) {
-    if (Fold(path[i]) != Fold(folder[i])) return false;
+    if (AsciiLower(path[i]) != AsciiLower(folder[i])) return false;
   }
   return path.size() == folder.size() || folder.back() == L'\\' || path[folder.size()] == L'\\';
 }

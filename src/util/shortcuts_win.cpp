@@ -3,29 +3,13 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "util/paths.h"
+#include "util/scoped_handle_win.h"
 #include "util/shortcuts.h"
 
 #include "util/safe_names.h"
 
 namespace {
-
-// Releases one COM interface when it leaves scope.
-template <typename T>
-class ComRef {
- public:
-  ComRef() = default;
-  ~ComRef() {
-    if (p_) p_->Release();
-  }
-  ComRef(const ComRef&) = delete;
-  ComRef& operator=(const ComRef&) = delete;
-  T* operator->() const { return p_; }
-  T** Receive() { return &p_; }
-  void** ReceiveVoid() { return reinterpret_cast<void**>(&p_); }
-
- private:
-  T* p_ = nullptr;
-};
 
 constexpr const wchar_t* kMarketProgram = L"\\Mercato.exe";
 
@@ -40,19 +24,19 @@ long CreateDesktopShortcut(const std::wstring& target, const std::wstring& linkN
     return 1;
   }
   const std::wstring linkFile = std::wstring(desktop) + L"\\" + linkName;
-  if (::GetFileAttributesW(linkFile.c_str()) != INVALID_FILE_ATTRIBUTES) ::DeleteFileW(linkFile.c_str());
+  if (PathExists(linkFile)) ::DeleteFileW(linkFile.c_str());
 
-  ComRef<IShellLinkW> link;
+  ScopedComPtr<IShellLinkW> link;
   HRESULT hr = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                  link.ReceiveVoid());
+                                  reinterpret_cast<void**>(link.Receive()));
   if (FAILED(hr)) return hr;
   link->SetPath(target.c_str());
   link->SetDescription(description.c_str());
   if (arguments != nullptr) link->SetArguments(arguments);
   if (iconPath != nullptr) link->SetIconLocation(iconPath, 0);
 
-  ComRef<IPersistFile> file;
-  hr = link->QueryInterface(IID_IPersistFile, file.ReceiveVoid());
+  ScopedComPtr<IPersistFile> file;
+  hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Receive()));
   if (FAILED(hr)) return hr;
   return file->Save(linkFile.c_str(), TRUE);
 }

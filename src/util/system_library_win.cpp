@@ -2,19 +2,19 @@
 
 #include <cwchar>
 
-HMODULE LoadSystemLibrary(const wchar_t* name) {
+ScopedModule LoadSystemLibrary(const wchar_t* name) {
   wchar_t path[MAX_PATH];
   const UINT folderLength = ::GetSystemDirectoryW(path, MAX_PATH);
   const size_t nameLength = std::wcslen(name);
   if (folderLength == 0 || folderLength + 1 + nameLength >= MAX_PATH) {
     if (folderLength != 0) ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return nullptr;
+    return ScopedModule();
   }
   path[folderLength] = L'\\';
   std::wmemcpy(path + folderLength + 1, name, nameLength + 1);
   // With a full path, this flag makes the loader look for the library's own imports beside it, in the
   // system folder, before anywhere else; that holds even where the default search cannot be restricted.
-  return ::LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  return ScopedModule(::LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 }
 
 ScopedFileHandle HoldFileForLoading(const std::wstring& path) {
@@ -24,7 +24,7 @@ ScopedFileHandle HoldFileForLoading(const std::wstring& path) {
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-HMODULE LoadHeldLibraryNow(const std::wstring& path, DWORD* error) {
+ScopedModule LoadHeldLibraryNow(const std::wstring& path, DWORD* error) {
   // The library sits in a folder its user can write to: its imports must never be looked up there.
   HMODULE module = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (module == nullptr && ::GetLastError() == ERROR_INVALID_PARAMETER) {
@@ -32,5 +32,5 @@ HMODULE LoadHeldLibraryNow(const std::wstring& path, DWORD* error) {
     module = ::LoadLibraryExW(path.c_str(), nullptr, 0);
   }
   *error = module != nullptr ? ERROR_SUCCESS : ::GetLastError();
-  return module;
+  return ScopedModule(module);
 }

@@ -11,9 +11,9 @@
 #include "util/scoped_handle_win.h"
 
 // Loads the system library `name` ("winhttp.dll") from the system folder by full path; its own
-// dependencies are looked up from the system folder first too. nullptr on failure, with the last error set.
+// dependencies are looked up from the system folder first too. Empty on failure, with the last error set.
 // Uses no C++ runtime state, so it may run before static construction.
-HMODULE LoadSystemLibrary(const wchar_t* name);
+ScopedModule LoadSystemLibrary(const wchar_t* name);
 
 // Opens `path` for reading while denying everyone else write, rename and delete access: as long as the
 // handle lives, the bytes a check reads through the path are the bytes a later load maps. An invalid
@@ -30,7 +30,7 @@ ScopedModule LoadHeldLibrary(const std::wstring& path, Check&& check, DWORD* err
 
 // --- implementation -------------------------------------------------------------------------------------
 
-HMODULE LoadHeldLibraryNow(const std::wstring& path, DWORD* error);  // with the file held by the caller
+ScopedModule LoadHeldLibraryNow(const std::wstring& path, DWORD* error);  // with the file held by the caller
 
 template <typename Check>
 ScopedModule LoadHeldLibrary(const std::wstring& path, Check&& check, DWORD* error) {
@@ -43,5 +43,5 @@ ScopedModule LoadHeldLibrary(const std::wstring& path, Check&& check, DWORD* err
     *error = kHeldLibraryRejected;
     return ScopedModule();
   }
-  return ScopedModule(LoadHeldLibraryNow(path, error));
+  return LoadHeldLibraryNow(path, error);
 }

@@ -4,9 +4,9 @@
 // Stamp a parameter block onto a copy of this program to give it channel values.
 #include <windows.h>
 
-#include "app/log/run_log.h"
-#include "app/log/run_log_shutdown.h"
-#include "config/global_config.h"
+#include "app/configuration_handover_win.h"
+#include "log/run_log.h"
+#include "log/run_log_shutdown.h"
 #include "minilib/worker_pool.h"
 #include "report/data_report.h"
 #include "util/text_convert.h"
@@ -17,7 +17,7 @@ int wmain(int argc, wchar_t** argv) {
   report.SetReportUrl(WideToUtf8(argv[1]));
   report.UseHttpPath();
 
-  GlobalConfig::Instance();
+  SettleConfiguration();
 
   minilib::WorkerPool& pool = minilib::WorkerPool::Instance();
   for (int waited = 0; pool.QueuedCount() != 0 && waited < 60000; waited += 10) ::Sleep(10);

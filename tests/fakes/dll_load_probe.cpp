@@ -18,7 +18,7 @@
 #include <string>
 
 #include "app/process_hardening_win.h"
-#include "util/md5.h"
+#include "util/md5_file_win.h"
 #include "util/system_library_win.h"
 
 namespace {

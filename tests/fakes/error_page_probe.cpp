@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app_instance_win.h"
+#include "log/run_log_shutdown.h"
 #include "skin_beside_probe.h"
-#include "app/log/run_log_shutdown.h"
 #include "ui/main_wnd_win.h"
+#include "ui/program_module_win.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ class ErrorPageWnd : public CMainWnd {
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 2;
   ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  SetAppInstance(::GetModuleHandleW(nullptr));
+  SetProgramModule(::GetModuleHandleW(nullptr));
   if (!OpenSkinBesideProbe()) return 3;
   {
     ErrorPageWnd window(static_cast<int32_t>(std::wcstol(argv[1], nullptr, 10)));

@@ -6,6 +6,7 @@
 // Options (after the arguments):
 //   --cancel-after-ms N      cancel from another thread N ms after the start
 //   --receive-timeout-ms N   a shorter receive timeout (the request is then driven directly)
+//   --accept-any-certificate what a build made with ORVO_INSECURE_TLS=ON does
 //   --progress-sleep-ms N    a progress callback that takes N ms (a window slow to take the reports)
 #include <windows.h>
 #include <psapi.h>
@@ -46,7 +47,7 @@ struct Progress {
 };
 
 int Usage() {
-  std::fwprintf(stderr, L"usage: http_probe text|file|post URL [ARG...] [--cancel-after-ms N] [--receive-timeout-ms N] [--progress-sleep-ms N]\n");
+  std::fwprintf(stderr, L"usage: http_probe text|file|post URL [ARG...] [--cancel-after-ms N] [--receive-timeout-ms N] [--progress-sleep-ms N] [--accept-any-certificate]\n");
   return 2;
 }
 
@@ -65,6 +66,8 @@ int wmain(int argc, wchar_t** argv) {
       receiveTimeoutMs = _wtoi(argv[++i]);
     } else if (arg == L"--progress-sleep-ms" && i + 1 < argc) {
       progressSleepMs = _wtoi(argv[++i]);
+    } else if (arg == L"--accept-any-certificate") {
+      AcceptAnyServerCertificate(true);
     } else {
       args.push_back(arg);
     }

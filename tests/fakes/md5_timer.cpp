@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "util/md5.h"
+#include "util/md5_file_win.h"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {

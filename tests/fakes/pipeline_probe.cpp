@@ -24,12 +24,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_instance_win.h"
-#include "skin_beside_probe.h"
-#include "app/log/run_log_shutdown.h"
+#include "log/run_log_shutdown.h"
 #include "report/data_report.h"
 #include "report/report_events.h"
+#include "skin_beside_probe.h"
 #include "ui/main_wnd_win.h"
+#include "ui/program_module_win.h"
 #include "util/text_convert.h"
 
 namespace {
@@ -141,7 +141,7 @@ class ProbeWnd : public CMainWnd {
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
   ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  SetAppInstance(::GetModuleHandleW(nullptr));
+  SetProgramModule(::GetModuleHandleW(nullptr));
   if (!OpenSkinBesideProbe()) return 3;
   const json options = json::parse(ReadFile(argv[1]));
   const PipelineSettings settings = SettingsFrom(options);

@@ -15,13 +15,15 @@
 #include <cwchar>
 #include <string>
 
-#include "app/app_instance_win.h"
-#include "app/log/run_log.h"
-#include "app/log/run_log_shutdown.h"
+#include "log/run_log.h"
+#include "log/run_log_shutdown.h"
+#include "orvo_settings.h"
 #include "report/data_report.h"
 #include "report/init_data_report_win.h"
 #include "report/report_events.h"
 #include "report/report_manager.h"
+#include "resources/resource_ids.h"
+#include "util/text_convert.h"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
@@ -31,8 +33,8 @@ int wmain(int argc, wchar_t** argv) {
   const bool wait = argc > 3 && std::wcscmp(argv[3], L"wait") == 0;
 
   RUN_LOG(LogLevel::Info, "Main") << "report client probe start";
-  SetAppInstance(reinterpret_cast<HINSTANCE>(installer));
-  const bool client = InitDataReport();
+  const bool client = InitDataReport(ReportSetup{EmbeddedResource{installer, IDR_REPORT_DLL},
+                                                 WideToUtf8(ORVO_REPORT_URL), ORVO_REPORT_HOST, ORVO_REPORT_PORT});
 
   // What the global configuration hands over once it is built.
   DataReport& report = DataReport::Instance();

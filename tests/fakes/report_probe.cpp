@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "app/log/run_log.h"
-#include "app/log/run_log_shutdown.h"
+#include "log/run_log.h"
+#include "log/run_log_shutdown.h"
 #include "minilib/worker_pool.h"
 #include "report/data_report.h"
 #include "report/report_events.h"

@@ -24,12 +24,12 @@
 #include "toolkit/dpi_awareness_win.h"
 #include "toolkit/skin_resources_win.h"
 #include "toolkit/skin_window_win.h"
-#include "toolkit/wide_text_win.h"
+#include "util/text_convert.h"
 
 namespace {
 
 void Say(const std::wstring& line) {
-  std::printf("%s\n", toolkit::Utf8FromWide(line).c_str());
+  std::printf("%s\n", WideToUtf8(line).c_str());
   std::fflush(stdout);
 }
 
@@ -133,7 +133,7 @@ int wmain(int argc, wchar_t** argv) {
         Say(L"cannot read texts");
         return 3;
       }
-      const std::wstring all = toolkit::WideFromUtf8(std::string(bytes.begin(), bytes.end()));
+      const std::wstring all = Utf8ToWide(std::string(bytes.begin(), bytes.end()));
       size_t start = 0;
       while (start < all.size()) {
         size_t end = all.find(L'\n', start);

@@ -52,4 +52,35 @@ TEST(InstallRulesTest, FoldersAreJoinedAsConfigured) {
   EXPECT_EQ(SetupFolder(L"C:\\T\\VDI\\"), L"C:\\T\\VDI\\Setup\\");
 }
 
+TEST(InstallRulesTest, ChosenFolderBecomesTheProductFolder) {
+  const struct {
+    const wchar_t* chosen;
+    const wchar_t* result;
+  } cases[] = {
+      {L"D:\\Games", L"D:\\Games\\SollumAssistant\\"},
+      {L"D:\\", L"D:\\SollumAssistant\\"},
+      {L"D:\\Games\\", L"D:\\Games\\SollumAssistant\\"},
+      {L"E:\\SOLLUMASSISTANT", L"E:\\SOLLUMASSISTANT"},
+      {L"E:\\x\\MySollumAssistantCopy\\deeper", L"E:\\x\\MySollumAssistantCopy\\deeper"},
+      {L"E:\\Sollum Assistant", L"E:\\Sollum Assistant\\SollumAssistant\\"},
+      {L"F:\\\u6e38\u620f", L"F:\\\u6e38\u620f\\SollumAssistant\\"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithProductFolder(c.chosen), c.result) << c.chosen;
+
+  EXPECT_EQ(WithTrailingBackslash(L"E:\\SOLLUMASSISTANT"), L"E:\\SOLLUMASSISTANT\\");
+  EXPECT_EQ(WithTrailingBackslash(L"D:\\Games\\SollumAssistant\\"), L"D:\\Games\\SollumAssistant\\");
+
+  for (const wchar_t* path : {L"D:\\Games", L"d:/games", L"C:\\", L"\\\\server\\share\\x"}) {
+    EXPECT_TRUE(IsAbsoluteInstallPath(path)) << path;
+  }
+  for (const wchar_t* path : {L"games", L"D:games", L"\\games", L"  ", L"C:", L"\\\\\\x", L"1:\\x"}) {
+    EXPECT_FALSE(IsAbsoluteInstallPath(path)) << path;
+  }
+
+  const std::wstring longest(259, L'a');
+  EXPECT_TRUE(FitsMaxPath(longest));
+  EXPECT_FALSE(FitsMaxPath(longest + L"a"));
+  EXPECT_FALSE(FitsMaxPath(WithProductFolder(L"C:\\" + std::wstring(240, L'a'))));
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "config/language_setting.h"
-#include "ui/language.h"
+#include "language/language.h"
 
 namespace {
 

@@ -1,12 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/log/run_log_writer.h"
-#include "util/text_convert.h"
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -48,25 +41,18 @@ TEST(FileMd5Test, FilesMatchRfc1321AndMemoryDigests) {
   }
 }
 
-TEST(FileMd5Test, MissingFileGivesEmptyTextAndLogsTheOpenFailure) {
+TEST(FileMd5Test, MissingFileGivesEmptyTextAndNamesTheFailedStep) {
   ScratchFolder folder(L"md5_missing");
   const std::wstring missing = folder / L"no such file.bin";
-  EXPECT_EQ(GetFileHexMd5(missing), L"");
-  EXPECT_EQ(GetFileHexMd5(folder.Path()), L"");  // a folder is not a file
+  DigestFailure failure;
+  EXPECT_EQ(GetFileHexMd5(missing, &failure), L"");
+  EXPECT_EQ(failure.step, L"open " + missing);
+  EXPECT_EQ(failure.error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 
-  // The writer thread owns the file: wait for the line to arrive there.
-  const std::string expected = "[Error][utils][md5_file_win.cpp][GetFileHexMd5@";
-  const std::string message = "] open " + WideToUtf8(missing) + " failed. error code: 2";
-  std::string text;
-  for (int i = 0; i < 50; ++i) {
-    std::ifstream in(std::filesystem::path(RunLog::Instance().path()), std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (text.find(message) != std::string::npos) break;
-    ::Sleep(100);
-  }
-  const size_t at = text.find(message);
-  ASSERT_NE(at, std::string::npos) << text;
-  EXPECT_NE(text.rfind(expected, at), std::string::npos);
+  failure = DigestFailure();
+  EXPECT_EQ(GetFileHexMd5(folder.Path(), &failure), L"");  // a folder is not a file
+  EXPECT_EQ(failure.step, L"open " + folder.Path());
+  EXPECT_NE(failure.error, 0u);
 }
 
 // A reader over a fixed text that can return short pieces, fail, or run dry early (a file that shrank).
@@ -108,11 +94,15 @@ TEST(FileMd5Test, PieceLoopHandlesShortReadsFailuresAndEarlyEnd) {
 
   FakeReader failing(bytes);
   failing.failAt = kMd5PieceSize;
-  EXPECT_EQ(HexMd5OfPieces(bytes.size(), std::ref(failing)), L"");
+  DigestFailure failure;
+  EXPECT_EQ(HexMd5OfPieces(bytes.size(), std::ref(failing), &failure), L"");
+  EXPECT_EQ(failure.step, L"read file buffer");
+  EXPECT_EQ(failure.error, static_cast<DWORD>(ERROR_LOCK_VIOLATION));
 
   // The size was taken when the file was longer: the loop must stop rather than ask forever.
   FakeReader shrunk(bytes.substr(0, kMd5PieceSize + 5));
-  EXPECT_EQ(HexMd5OfPieces(bytes.size(), std::ref(shrunk)), L"");
+  EXPECT_EQ(HexMd5OfPieces(bytes.size(), std::ref(shrunk), &failure), L"");
+  EXPECT_EQ(failure.error, static_cast<DWORD>(ERROR_HANDLE_EOF));
   EXPECT_EQ(shrunk.asked.size(), 3u);
 }
 

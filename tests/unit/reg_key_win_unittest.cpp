@@ -93,6 +93,28 @@ TEST_F(RegKeyTest, SetStringWritesTerminatedTextAndRefusesNone) {
   EXPECT_EQ(::RegQueryValueExW(key_.Handle(), L"None", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(RegKeyTest, DwordValuesReadBackAndOtherTypesAreRefused) {
+  ASSERT_EQ(key_.SetDword(L"SupplyId", 0xFFFFFFFEu), ERROR_SUCCESS);
+  DWORD value = 0;
+  EXPECT_EQ(key_.QueryDword(L"SupplyId", &value), ERROR_SUCCESS);
+  EXPECT_EQ(value, 0xFFFFFFFEu);
+
+  // A text, a short binary and a QWORD are not DWORDs; the caller's value stays as it was.
+  ASSERT_EQ(key_.SetString(L"Text", L"7"), ERROR_SUCCESS);
+  const BYTE two[2] = {1, 2};
+  ASSERT_EQ(::RegSetValueExW(key_.Handle(), L"Short", 0, REG_DWORD, two, sizeof(two)), ERROR_SUCCESS);
+  const ULONGLONG wide = 5;
+  ASSERT_EQ(::RegSetValueExW(key_.Handle(), L"Wide", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&wide), sizeof(wide)),
+            ERROR_SUCCESS);
+  for (const wchar_t* name : {L"Text", L"Short", L"Wide"}) {
+    value = 42;
+    EXPECT_NE(key_.QueryDword(name, &value), ERROR_SUCCESS) << name;
+    EXPECT_EQ(value, 42u) << name;
+  }
+  EXPECT_EQ(key_.QueryDword(L"Missing", &value), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegKey().SetDword(L"x", 1), ERROR_INVALID_HANDLE);
+}
+
 TEST_F(RegKeyTest, CreateReportsDispositionAndFailedOpenKeepsTheKey) {
   RegKey child;
   DWORD disposition = 0;

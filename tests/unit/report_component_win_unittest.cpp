@@ -11,6 +11,7 @@
 #include "unit/util_test_support_win.h"
 #include "util/file_version.h"
 #include "util/md5.h"
+#include "util/md5_file_win.h"
 
 namespace KxReportMgr {
 namespace {

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/log/run_log.h"
-#include "app/log/run_log_platform.h"
-#include "app/log/run_log_writer.h"
+#include "log/run_log.h"
+#include "log/run_log_platform.h"
+#include "log/run_log_writer.h"
 
 namespace fs = std::filesystem;
 

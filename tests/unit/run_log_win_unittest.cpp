@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/log/run_log.h"
-#include "app/log/run_log_writer.h"
+#include "log/run_log.h"
+#include "log/run_log_writer.h"
 
 namespace {
 

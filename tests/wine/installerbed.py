@@ -51,7 +51,7 @@ TITLE_BAND = (35, 0, 300, 35)
 
 def compiled_catalogue_url():
     """The primary catalogue address the build has compiled in."""
-    header = (winebed.BUILD_DIR / "generated" / "orvo_settings.h").read_text()
+    header = (winebed.BUILD_DIR / "generated" / "settings" / "orvo_settings.h").read_text()
     return re.search(r'#define ORVO_CATALOGUE_URL L"([^"]*)"', header).group(1)
 
 

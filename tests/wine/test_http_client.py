@@ -149,7 +149,7 @@ class TextTest(unittest.TestCase):
             self.assertFalse(refused["ok"], refused)
             self.assertNotEqual(refused["error"], 0)
             self.assertFalse(server.requests, "no request may reach a server that failed the check")
-            accepted = probe("text", url, program="http_probe_insecure.exe")
+            accepted = probe("text", url, "--accept-any-certificate")
             self.assertTrue(accepted["ok"], accepted)
             self.assertEqual(text_of(accepted), https_server.CHINESE)
         self.assertTrue(probe("text", servers.good.url("/charset/utf-8"))["ok"])

@@ -2,13 +2,13 @@
 
 #include <limits>
 
+#include "util/byte_reader.h"
+
 namespace {
 
-uint16_t Le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-         static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
+// A field past the end reads as 0, which no check below accepts.
+uint16_t Le16(const std::vector<uint8_t>& b, size_t at) { return ByteReader(b.data(), b.size()).Le16(at).value_or(0); }
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) { return ByteReader(b.data(), b.size()).Le32(at).value_or(0); }
 void PutLe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }

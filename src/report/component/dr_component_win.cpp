@@ -17,6 +17,7 @@
 #include "report/component/report_sender.h"
 #include "report/component/settings_file_win.h"
 #include "report/component/winsock_platform_win.h"
+#include "util/scoped_handle_win.h"
 
 namespace dr {
 namespace {
@@ -30,7 +31,7 @@ struct Component {
   DeliveryTimes times;
   WinsockPlatform platform;
   ReportSender sender;
-  HANDLE thread = nullptr;
+  ScopedHandle thread;
   bool keepsSettings = false;
   bool networkStarted = false;
 };
@@ -91,11 +92,11 @@ Component* StartComponent(bool keepsSettings) {
       component->sender.LoadSettings(ParseDrSettings(*text, UnixNowSeconds()));
     }
   }
-  HMODULE reference = nullptr;
+  ScopedModule reference;
   if (::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&SenderThread),
-                           &reference)) {
-    component->thread = ::CreateThread(nullptr, 0, &SenderThread, component.get(), 0, nullptr);
-    if (component->thread == nullptr) ::FreeLibrary(reference);
+                           reference.Receive())) {
+    component->thread.Reset(::CreateThread(nullptr, 0, &SenderThread, component.get(), 0, nullptr));
+    if (component->thread) reference.Take();  // the thread gives it back as its last step
   }
   // Without a thread nothing is delivered, but clients still queue and the store still refuses at 1000.
   return component.release();
@@ -111,23 +112,22 @@ bool EndSenderThread(Component* component, DWORD timeoutMs) {
   const ULONGLONG start = ::GetTickCount64();
   component->sender.Finish();
   if (!component->sender.Pausing() &&
-      ::WaitForSingleObject(component->thread, std::min(kFinishBudgetMs, timeoutMs)) == WAIT_OBJECT_0) {
+      ::WaitForSingleObject(component->thread.Get(), std::min(kFinishBudgetMs, timeoutMs)) == WAIT_OBJECT_0) {
     return true;
   }
   component->platform.RequestStop();
   const ULONGLONG spent = ::GetTickCount64() - start;
   const DWORD left = spent >= timeoutMs ? 0 : static_cast<DWORD>(timeoutMs - spent);
-  return ::WaitForSingleObject(component->thread, left) == WAIT_OBJECT_0;
+  return ::WaitForSingleObject(component->thread.Get(), left) == WAIT_OBJECT_0;
 }
 
 void StopComponent(Component* component, DWORD timeoutMs) {
-  if (component->thread != nullptr && !EndSenderThread(component, timeoutMs)) {
+  if (component->thread && !EndSenderThread(component, timeoutMs)) {
     // The thread is still running: everything it uses stays as it is until the process ends.
     return;
   }
   if (component->keepsSettings) WriteSettingsFile(SettingsFilePath(), FormatDrSettings(component->sender.Settings()));
   component->platform.Close();
-  if (component->thread != nullptr) ::CloseHandle(component->thread);
   const bool networkStarted = component->networkStarted;
   delete component;
   if (networkStarted) ::WSACleanup();

@@ -4,32 +4,26 @@
 #include <limits>
 #include <unordered_map>
 
+#include "util/ascii_text.h"
+#include "util/ini_text.h"
+
 namespace dr {
 namespace {
 
 // The old reader's default for a missing slot; a stored 123 therefore means "none".
 constexpr long long kMissingTime = 123;
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
+constexpr std::string_view kBlanks = " \t\r";
+
+std::string_view Trim(std::string_view s) { return TrimBlanks(s, kBlanks); }
 
 std::unordered_map<std::string, std::string> ReadEntries(std::string_view text) {
   std::unordered_map<std::string, std::string> entries;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    const size_t eq = line.find('=');
-    if (eq != std::string_view::npos) {
-      const std::string key(Trim(line.substr(0, eq)));
-      // The first entry of a key wins, as a profile reader would find it.
-      if (!key.empty()) entries.emplace(key, std::string(Trim(line.substr(eq + 1))));
-    }
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
+  ForEachIniLine(text, kBlanks, [&entries](const IniLine& line) {
+    // The first entry of a key wins, as a profile reader would find it.
+    if (line.hasEquals && !line.key.empty()) entries.emplace(line.key, line.value);
+    return true;
+  });
   return entries;
 }
 

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
+#include "util/ascii_text.h"
+
 namespace dr {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+std::string_view Trim(std::string_view s) { return TrimBlanks(s, " \t"); }
 
 }  // namespace
 

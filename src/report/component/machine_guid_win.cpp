@@ -1,9 +1,11 @@
 #include "report/component/machine_guid_win.h"
 
 #include <windows.h>
-#include <wincrypt.h>
 
 #include <string>
+
+#include "util/md5.h"
+#include "util/reg_key.h"
 
 namespace dr {
 namespace {
@@ -19,16 +21,15 @@ std::wstring SystemVolumeSerial() {
 }
 
 std::wstring InstallationGuid() {
-  HKEY key = nullptr;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", 0, KEY_READ | KEY_WOW64_64KEY,
-                      &key) != ERROR_SUCCESS) {
+  RegKey key;
+  if (key.Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", KEY_READ | KEY_WOW64_64KEY) != ERROR_SUCCESS) {
     return {};
   }
   wchar_t value[128] = {};
   DWORD size = sizeof(value) - sizeof(wchar_t);
   DWORD type = 0;
-  const LSTATUS status = ::RegQueryValueExW(key, L"MachineGuid", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-  ::RegCloseKey(key);
+  const LSTATUS status =
+      ::RegQueryValueExW(key.Handle(), L"MachineGuid", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
   if (status != ERROR_SUCCESS || type != REG_SZ) return {};
   return std::wstring(L"machine:") + value;
 }
@@ -40,22 +41,11 @@ std::wstring ComputerName() {
   return std::wstring(L"computer:") + name;
 }
 
-std::optional<std::array<uint8_t, 16>> Md5(const std::wstring& text) {
-  HCRYPTPROV provider = 0;
-  if (!::CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT)) return std::nullopt;
-  std::optional<std::array<uint8_t, 16>> digest;
-  HCRYPTHASH hash = 0;
-  if (::CryptCreateHash(provider, CALG_MD5, 0, 0, &hash)) {
-    std::array<uint8_t, 16> out{};
-    DWORD size = static_cast<DWORD>(out.size());
-    if (::CryptHashData(hash, reinterpret_cast<const BYTE*>(text.data()),
-                        static_cast<DWORD>(text.size() * sizeof(wchar_t)), 0) &&
-        ::CryptGetHashParam(hash, HP_HASHVAL, out.data(), &size, 0) && size == out.size()) {
-      digest = out;
-    }
-    ::CryptDestroyHash(hash);
-  }
-  ::CryptReleaseContext(provider, 0);
+std::array<uint8_t, 16> DigestOf(const std::wstring& text) {
+  Md5 md5;
+  md5.Update(text.data(), text.size() * sizeof(wchar_t));
+  std::array<uint8_t, 16> digest{};
+  md5.Final(digest.data());
   return digest;
 }
 
@@ -64,7 +54,7 @@ std::optional<std::array<uint8_t, 16>> Md5(const std::wstring& text) {
 std::optional<std::array<uint8_t, 16>> ComputeMachineGuid() {
   const std::wstring sources = SystemVolumeSerial() + L"|" + InstallationGuid() + L"|" + ComputerName();
   if (sources == L"||") return std::nullopt;
-  return Md5(sources);
+  return DigestOf(sources);
 }
 
 }  // namespace dr

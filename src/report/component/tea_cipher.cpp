@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "util/byte_reader.h"
+
 namespace dr {
 namespace {
 
@@ -11,9 +13,8 @@ constexpr int kRounds = 16;
 constexpr size_t kTrailerSize = 7;
 constexpr size_t kSaltSize = 2;
 
-uint32_t LoadBig32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
+// `p` holds at least four bytes: a key or a block of the cipher's fixed size.
+uint32_t LoadBig32(const uint8_t* p) { return *ByteReader(p, 4).Be32(0); }
 
 void StoreBig32(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v >> 24);

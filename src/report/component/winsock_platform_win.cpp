@@ -30,10 +30,7 @@ WinsockPlatform::WinsockPlatform() : stop_(::CreateEventW(nullptr, TRUE, FALSE, 
   randomState_ = ::GetTickCount64() ^ (uint64_t{::GetCurrentProcessId()} << 32) ^ 0x9E3779B97F4A7C15ull;
 }
 
-WinsockPlatform::~WinsockPlatform() {
-  Close();
-  if (stop_ != nullptr) ::CloseHandle(stop_);
-}
+WinsockPlatform::~WinsockPlatform() { Close(); }
 
 uint64_t WinsockPlatform::TickMs() { return ::GetTickCount64(); }
 
@@ -41,8 +38,8 @@ uint32_t WinsockPlatform::NowSeconds() { return UnixNowSeconds(); }
 
 bool WinsockPlatform::Wait(uint32_t ms) {
   // Without an event there is nothing to wait on and nothing could stop the thread: act as stopped.
-  if (stop_ == nullptr) return true;
-  return ::WaitForSingleObject(stop_, ms) == WAIT_OBJECT_0;
+  if (!stop_) return true;
+  return ::WaitForSingleObject(stop_.Get(), ms) == WAIT_OBJECT_0;
 }
 
 std::optional<Ipv4> WinsockPlatform::Resolve(const std::string& host) {
@@ -72,26 +69,26 @@ WinsockPlatform::Ready WinsockPlatform::WaitReady(bool forWrite, uint32_t timeou
     fd_set failed;
     FD_ZERO(&ready);
     FD_ZERO(&failed);
-    FD_SET(socket_, &ready);
+    FD_SET(socket_.Get(), &ready);
     // A connect that fails shows in the exception set; on a connected socket that set means urgent data.
-    if (forWrite) FD_SET(socket_, &failed);
+    if (forWrite) FD_SET(socket_.Get(), &failed);
     timeval tv{0, static_cast<long>(slice) * 1000};
     const int n = ::select(0, forWrite ? nullptr : &ready, forWrite ? &ready : nullptr, &failed, &tv);
     if (n == SOCKET_ERROR) return Ready::Failed;
-    if (FD_ISSET(socket_, &failed)) return Ready::Failed;
-    if (n > 0 && FD_ISSET(socket_, &ready)) return Ready::Yes;
+    if (FD_ISSET(socket_.Get(), &failed)) return Ready::Failed;
+    if (n > 0 && FD_ISSET(socket_.Get(), &ready)) return Ready::Yes;
   }
 }
 
 IoResult WinsockPlatform::Connect(Ipv4 address, uint16_t port) {
   Close();
-  socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (socket_ == INVALID_SOCKET) return IoResult::Failed;
+  socket_.Reset(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  if (!socket_) return IoResult::Failed;
   const int size = kSocketBufferSize;
-  ::setsockopt(socket_, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&size), sizeof(size));
-  ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof(size));
+  ::setsockopt(socket_.Get(), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&size), sizeof(size));
+  ::setsockopt(socket_.Get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof(size));
   u_long nonBlocking = 1;
-  if (::ioctlsocket(socket_, FIONBIO, &nonBlocking) != 0) {
+  if (::ioctlsocket(socket_.Get(), FIONBIO, &nonBlocking) != 0) {
     Close();
     return IoResult::Failed;
   }
@@ -99,7 +96,7 @@ IoResult WinsockPlatform::Connect(Ipv4 address, uint16_t port) {
   target.sin_family = AF_INET;
   target.sin_port = htons(port);
   target.sin_addr.s_addr = htonl(address);
-  if (::connect(socket_, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) == 0) return IoResult::Ok;
+  if (::connect(socket_.Get(), reinterpret_cast<const sockaddr*>(&target), sizeof(target)) == 0) return IoResult::Ok;
   if (::WSAGetLastError() != WSAEWOULDBLOCK) {
     Close();
     return IoResult::Failed;
@@ -108,7 +105,7 @@ IoResult WinsockPlatform::Connect(Ipv4 address, uint16_t port) {
   if (ready == Ready::Yes) {
     int error = 0;
     int length = sizeof(error);
-    if (::getsockopt(socket_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0 && error == 0) {
+    if (::getsockopt(socket_.Get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0 && error == 0) {
       return IoResult::Ok;
     }
   }
@@ -117,11 +114,11 @@ IoResult WinsockPlatform::Connect(Ipv4 address, uint16_t port) {
 }
 
 IoResult WinsockPlatform::SendAll(std::span<const uint8_t> bytes) {
-  if (socket_ == INVALID_SOCKET) return IoResult::Failed;
+  if (!socket_) return IoResult::Failed;
   size_t sent = 0;
   while (sent < bytes.size()) {
     const int chunk = static_cast<int>(std::min<size_t>(bytes.size() - sent, 0x10000));
-    const int n = ::send(socket_, reinterpret_cast<const char*>(bytes.data() + sent), chunk, 0);
+    const int n = ::send(socket_.Get(), reinterpret_cast<const char*>(bytes.data() + sent), chunk, 0);
     if (n > 0) {
       sent += static_cast<size_t>(n);
       continue;
@@ -138,7 +135,7 @@ IoResult WinsockPlatform::SendAll(std::span<const uint8_t> bytes) {
 }
 
 IoResult WinsockPlatform::ReceiveExact(std::span<uint8_t> out) {
-  if (socket_ == INVALID_SOCKET) return IoResult::Failed;
+  if (!socket_) return IoResult::Failed;
   size_t got = 0;
   while (got < out.size()) {
     const Ready ready = WaitReady(false, kIoTimeoutMs);
@@ -147,11 +144,11 @@ IoResult WinsockPlatform::ReceiveExact(std::span<uint8_t> out) {
       // select reports a reset socket as failed; ask the socket what happened.
       int error = 0;
       int length = sizeof(error);
-      ::getsockopt(socket_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
+      ::getsockopt(socket_.Get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
       return error == WSAECONNRESET ? IoResult::Reset : IoResult::Failed;
     }
     const int chunk = static_cast<int>(std::min<size_t>(out.size() - got, 0x10000));
-    const int n = ::recv(socket_, reinterpret_cast<char*>(out.data() + got), chunk, 0);
+    const int n = ::recv(socket_.Get(), reinterpret_cast<char*>(out.data() + got), chunk, 0);
     if (n > 0) {
       got += static_cast<size_t>(n);
       continue;
@@ -164,12 +161,7 @@ IoResult WinsockPlatform::ReceiveExact(std::span<uint8_t> out) {
   return IoResult::Ok;
 }
 
-void WinsockPlatform::Close() {
-  if (socket_ != INVALID_SOCKET) {
-    ::closesocket(socket_);
-    socket_ = INVALID_SOCKET;
-  }
-}
+void WinsockPlatform::Close() { socket_.Reset(); }
 
 void WinsockPlatform::RandomBytes(uint8_t* out, size_t size) {
   if (size == 0 || SystemFunction036(out, static_cast<ULONG>(size))) return;

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "report/component/report_sender.h"
+#include "util/scoped_handle_win.h"
 
 namespace dr {
 
@@ -16,8 +17,8 @@ class WinsockPlatform final : public SenderPlatform {
   WinsockPlatform(const WinsockPlatform&) = delete;
   WinsockPlatform& operator=(const WinsockPlatform&) = delete;
 
-  bool valid() const { return stop_ != nullptr; }
-  void RequestStop() { ::SetEvent(stop_); }
+  bool valid() const { return stop_.Valid(); }
+  void RequestStop() { ::SetEvent(stop_.Get()); }
 
   uint64_t TickMs() override;
   uint32_t NowSeconds() override;
@@ -35,8 +36,8 @@ class WinsockPlatform final : public SenderPlatform {
   // stop signal is set.
   Ready WaitReady(bool forWrite, uint32_t timeoutMs);
 
-  HANDLE stop_ = nullptr;
-  SOCKET socket_ = INVALID_SOCKET;
+  ScopedHandle stop_;
+  ScopedSocket socket_;
   uint64_t randomState_ = 0;
 };
 

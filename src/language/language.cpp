@@ -1,22 +1,10 @@
-#include "ui/language.h"
+#include "language/language.h"
 
-namespace {
-
-wchar_t LowerAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
-
-bool EqualsIgnoringCase(const std::wstring& a, const wchar_t* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i] != L'\0'; ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return i == a.size() && b[i] == L'\0';
-}
-
-}  // namespace
+#include "util/ascii_text.h"
 
 bool IsSupportedLanguage(const std::wstring& code) {
   for (const wchar_t* supported : kSupportedLanguages) {
-    if (EqualsIgnoringCase(code, supported)) return true;
+    if (EqualsIgnoringAsciiCase(code, supported)) return true;
   }
   return false;
 }

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "ui/language.h"
+#include "language/language.h"
 #include "util/reg_key.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/log/run_log_platform.h"
+#include "log/run_log_platform.h"
 #include "util/text_convert.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "app/log/run_log.h"
+#include "log/run_log.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 
-#include "app/log/run_log_platform.h"
-#include "app/log/run_log_shutdown.h"
-#include "app/log/run_log_writer.h"
+#include "log/run_log_platform.h"
+#include "log/run_log_shutdown.h"
+#include "log/run_log_writer.h"
 #include "util/text_convert.h"
 
 namespace {

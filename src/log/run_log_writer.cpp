@@ -1,10 +1,10 @@
-#include "app/log/run_log_writer.h"
+#include "log/run_log_writer.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "app/log/run_log_platform.h"
+#include "log/run_log_platform.h"
 #include "util/text_convert.h"
 
 namespace {

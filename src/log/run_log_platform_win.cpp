@@ -3,7 +3,8 @@
 
 #include <cstdio>
 
-#include "app/log/run_log_platform.h"
+#include "log/run_log_platform.h"
+#include "util/paths.h"
 #include "util/secure_files_win.h"
 
 uint32_t LogThreadId() { return ::GetCurrentThreadId(); }
@@ -56,10 +57,7 @@ bool LinkOnTheWay(const std::wstring& path) {
 }  // namespace
 
 bool CreateLogFolder(const std::wstring& folder) {
-  if (LinkOnTheWay(folder)) return false;
-  ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-  const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return !LinkOnTheWay(folder) && CreateFolderIfMissing(folder);
 }
 
 FILE* OpenLogFile(const std::wstring& path, bool truncate) {
@@ -67,9 +65,7 @@ FILE* OpenLogFile(const std::wstring& path, bool truncate) {
   return ::_wfopen(path.c_str(), truncate ? L"wt" : L"at");
 }
 
-bool LogFileExists(const std::wstring& path) {
-  return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool LogFileExists(const std::wstring& path) { return PathExists(path); }
 
 bool DeleteLogFile(const std::wstring& path) { return ::DeleteFileW(path.c_str()) != FALSE; }
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/log/run_log_writer.h"
+#include "log/run_log_writer.h"
 
 uint32_t LogThreadId();
 LocalTimeStamp LogLocalTime();

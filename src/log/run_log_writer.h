@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/log/run_log.h"
+#include "log/run_log.h"
 
 struct LocalTimeStamp {
   int year = 0;  // full, e.g. 2020
