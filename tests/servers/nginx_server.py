@@ -106,11 +106,13 @@ class NginxServer:
         (self.dir / "access.log").write_text("")
 
     def _open_connections(self):
-        """Established connections to the server's port (from /proc, this network namespace's view)."""
+        """Connections nginx still holds on its port (from /proc, this network namespace's view): also
+        those the client has already closed (CLOSE_WAIT), since nginx logs a request only as it lets
+        go of it. Listening sockets and ones in TIME_WAIT are done with their requests."""
         local = f":{self.port:04X}"
         with open("/proc/net/tcp") as table:
             return [row for row in table.read().splitlines()[1:]
-                    if row.split()[1].endswith(local) and row.split()[3] == "01"]
+                    if row.split()[1].endswith(local) and row.split()[3] not in ("06", "07", "0A")]
 
     def stop(self):
         if self.proc and self.proc.poll() is None:
