@@ -76,19 +76,6 @@ int Stamp(const std::vector<std::string>& args) {
   return 0;
 }
 
-class MemorySource : public param_block::BlockSource {
- public:
-  explicit MemorySource(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-  uint32_t ReadAt(uint64_t offset, void* buffer, uint32_t length) override {
-    if (offset > bytes_.size() || bytes_.size() - offset < length) return param_block::kErrorHandleEof;
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), length, static_cast<uint8_t*>(buffer));
-    return 0;
-  }
-
- private:
-  const std::vector<uint8_t>& bytes_;
-};
-
 // The walk in the program's own words, newest block first as it is met.
 class WalkPrinter : public param_block::ChainObserver {
  public:
@@ -149,7 +136,7 @@ int Show(const std::vector<std::string>& args) {
   }
 
   std::cout << "walk from the end of the file:\n";
-  MemorySource source(image);
+  param_block::MemoryBlockSource source(image.data(), image.size());
   WalkPrinter printer;
   const std::vector<param_block::FoundBlock> blocks = param_block::ReadBlockChain(source, image.size(), printer);
 

@@ -119,4 +119,10 @@ std::vector<FoundBlock> ReadBlockChain(BlockSource& source, uint64_t fileSize, C
   return std::vector<FoundBlock>(std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
 }
 
+uint32_t MemoryBlockSource::ReadAt(uint64_t offset, void* buffer, uint32_t length) {
+  if (offset > size_ || size_ - offset < length) return kErrorHandleEof;
+  std::memcpy(buffer, data_ + offset, length);
+  return 0;
+}
+
 }  // namespace param_block

@@ -57,6 +57,18 @@ class BlockSource {
   virtual uint32_t ReadAt(uint64_t offset, void* buffer, uint32_t length) = 0;
 };
 
+// Bytes held in memory as a block source (the stamping tool, fuzzers): a read past the end fails as
+// one past the end of a file does.
+class MemoryBlockSource : public BlockSource {
+ public:
+  MemoryBlockSource(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
+  uint32_t ReadAt(uint64_t offset, void* buffer, uint32_t length) override;
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+};
+
 // Told what the walk meets, in order, so each caller can log or print it in its own way. `buffer` is the
 // address of the block's data while it is held.
 class ChainObserver {

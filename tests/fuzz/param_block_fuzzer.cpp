@@ -15,19 +15,6 @@
 
 namespace {
 
-class MemorySource : public param_block::BlockSource {
- public:
-  explicit MemorySource(const std::string& bytes) : bytes_(bytes) {}
-  uint32_t ReadAt(uint64_t offset, void* buffer, uint32_t length) override {
-    if (offset > bytes_.size() || bytes_.size() - offset < length) return param_block::kErrorHandleEof;
-    bytes_.copy(static_cast<char*>(buffer), length, offset);
-    return 0;
-  }
-
- private:
-  const std::string& bytes_;
-};
-
 std::string Stamped(std::string_view pieces) {
   std::string file = "MZ certificate bytes";
   for (size_t start = 0; start <= pieces.size();) {
@@ -51,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::string_view rest(reinterpret_cast<const char*>(bytes + 1), size - 1);
   const std::string file = (bytes[0] & 1) != 0 ? Stamped(rest) : std::string(rest);
 
-  MemorySource source(file);
+  param_block::MemoryBlockSource source(file.data(), file.size());
   param_block::ChainObserver quiet;
   const std::vector<param_block::FoundBlock> blocks = param_block::ReadBlockChain(source, file.size(), quiet);
   for (const param_block::FoundBlock& block : blocks) {

@@ -23,19 +23,6 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-class MemorySource : public param_block::BlockSource {
- public:
-  explicit MemorySource(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-  uint32_t ReadAt(uint64_t offset, void* buffer, uint32_t length) override {
-    if (offset > bytes_.size() || bytes_.size() - offset < length) return param_block::kErrorHandleEof;
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), length, static_cast<uint8_t*>(buffer));
-    return 0;
-  }
-
- private:
-  const std::vector<uint8_t>& bytes_;
-};
-
 void CheckAcceptedAgain(const std::string& json) {
   std::string again;
   Check(StampJsonFromFile(json, &again).empty());
@@ -64,7 +51,7 @@ void CheckStamp(std::vector<uint8_t> image) {
                           static_cast<uint32_t>(image[after.checksumOffset + 3]) << 24;
   if (stored != 0) Check(stored == PeChecksum(image, after.checksumOffset));
 
-  MemorySource source(image);
+  param_block::MemoryBlockSource source(image.data(), image.size());
   param_block::ChainObserver quiet;
   const auto blocks = param_block::ReadBlockChain(source, image.size(), quiet);
   Check(!blocks.empty());
