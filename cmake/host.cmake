@@ -8,6 +8,17 @@ if(ORVO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# With ORVO_FUZZ the tree holds the libFuzzer targets of tests/fuzz and what they use, nothing else: the
+# rooms are built as in the native tree (same arrows), instrumented for coverage; pugixml, made before
+# this line, is not.
+option(ORVO_FUZZ "Build the libFuzzer targets of tests/fuzz (clang)" OFF)
+if(ORVO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "ORVO_FUZZ needs clang: -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 orvo_add_rooms(host)
@@ -27,11 +38,12 @@ add_library(dr_portable STATIC ${ORVO_COMPONENT_PORTABLE_SOURCES})
 target_include_directories(dr_portable PUBLIC ${ORVO_COMPONENT_INCLUDE})
 target_link_libraries(dr_portable PUBLIC orvo_util)
 
-if(EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt)
-  add_subdirectory(tools)
+if(NOT ORVO_FUZZ)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt)
+    add_subdirectory(tools)
+  endif()
+  add_subdirectory(tests)
 endif()
-add_subdirectory(tests)
 
 # The fuzz targets: replayed over their kept inputs as tests, or with ORVO_FUZZ built for libFuzzer (clang).
-option(ORVO_FUZZ "Build the libFuzzer targets of tests/fuzz (clang)" OFF)
 add_subdirectory(tests/fuzz)

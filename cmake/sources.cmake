@@ -30,8 +30,8 @@ set(ORVO_ROOM_config_PUBLIC "")
 set(ORVO_ROOM_config_PRIVATE language log util)
 set(ORVO_ROOM_report_PUBLIC net util)
 set(ORVO_ROOM_report_PRIVATE machineid minilib log)
-set(ORVO_ROOM_pipeline_PUBLIC util)
-set(ORVO_ROOM_pipeline_PRIVATE net config report log)
+set(ORVO_ROOM_pipeline_PUBLIC config util)
+set(ORVO_ROOM_pipeline_PRIVATE net report log)
 set(ORVO_ROOM_toolkit_PUBLIC "")
 set(ORVO_ROOM_toolkit_PRIVATE log util)
 set(ORVO_ROOM_ui_PUBLIC pipeline toolkit)
@@ -97,15 +97,6 @@ list(FILTER ORVO_COMPONENT_WIN_SOURCES INCLUDE REGEX "_win\\.cpp$")
 
 # The report component's own headers, as "report/component/...".
 orvo_room_include_dir(component report/component ORVO_COMPONENT_INCLUDE)
-
-# The fuzz tree builds every portable file at once, without the rooms.
-file(GLOB_RECURSE _orvo_all CONFIGURE_DEPENDS ${ORVO_SRC}/*.cpp)
-list(FILTER _orvo_all EXCLUDE REGEX "/src/report/component/")
-set(ORVO_PORTABLE_SOURCES ${_orvo_all})
-list(FILTER ORVO_PORTABLE_SOURCES EXCLUDE REGEX "_(win|host)\\.cpp$")
-set(ORVO_HOST_SOURCES ${_orvo_all})
-list(FILTER ORVO_HOST_SOURCES INCLUDE REGEX "_host\\.cpp$")
-set(ORVO_INCLUDE_DIRS ${ORVO_SRC} ${CMAKE_BINARY_DIR}/generated)
 
 # pugixml comes from Debian's source package (scripts/setup) and is compiled into both trees.
 set(ORVO_PUGIXML_DIR ${CMAKE_SOURCE_DIR}/third_party/pugixml/src)

@@ -15,13 +15,9 @@ class GlobalConfig {
   static GlobalConfig& Instance();
 
   const LaunchParams& launchParams() const { return params_; }
-  int32_t international() const { return params_.international; }
   uint32_t supplyId() const { return params_.supplyId; }
   uint64_t buildId() const { return params_.buildId; }
-  std::string area() const { return params_.area; }
   std::string sourceId() const { return params_.sourceId; }
-  std::string pkgName() const { return params_.pkgName; }
-  std::string marketExternParams() const { return params_.marketExternParams; }
   int32_t silentMode() const { return params_.silentMode; }
   int32_t bkgPngNumber() const { return params_.bkgPngNumber; }
   std::wstring title() const { return title_; }
@@ -30,13 +26,6 @@ class GlobalConfig {
   std::wstring tempPath() const { return tempPath_; }
   std::wstring installDrive() const { return installDrive_; }
   std::wstring installPath() const { return installPath_; }
-  bool createMarketIcon() const { return params_.createMarketIcon; }
-  bool installMarket() const { return params_.installMarket; }
-  bool installUI() const { return params_.installUI; }
-  bool installRootfs() const { return params_.installRootfs; }
-  bool installVDI() const { return params_.installVDI; }
-  bool installVDI71() const { return params_.installVDI71; }
-  bool installVmbox() const { return params_.installVmbox; }
   // A damaged component subkey of an earlier install was found (probed before anything was written).
   bool staleInstall() const { return staleInstall_; }
 

@@ -105,7 +105,7 @@ bool InstallPipeline::ParseComponentXml(const std::wstring& path) {
   try {
     // Only the answer this run received is ever parsed.
     loaded = path == catalogueFile_ &&
-             ParseCatalogueText(catalogueText_, Settings().supplyId, &catalogueItems_, &channelItems_);
+             ParseCatalogueText(catalogueText_, Settings().channel.supplyId, &catalogueItems_, &channelItems_);
   } catch (const std::logic_error&) {
     // A number that does not convert, or a name that would leave its folder: the catalogue is not usable.
     // The run stops with the conversion's own text, and the error page says the catalogue did not parse.
@@ -121,6 +121,6 @@ bool InstallPipeline::ParseComponentXml(const std::wstring& path) {
 }
 
 bool InstallPipeline::ParseChannelComponent(const pugi::xml_node& otherConfig) {
-  ParseChannelComponents(otherConfig, Settings().supplyId, &channelItems_);
+  ParseChannelComponents(otherConfig, Settings().channel.supplyId, &channelItems_);
   return true;
 }

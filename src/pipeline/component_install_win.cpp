@@ -94,7 +94,7 @@ bool InstallPipeline::InstallComponent() {
 bool InstallPipeline::InstallOne(const ComponentItem& item, const PipelineSettings& settings, ScopedFileHandle* held) {
   host_.Report(report_event::kInstallStart, 0, Value(item.id), 0, 0);
   const std::wstring switches =
-      InstallerSwitchText(item.id, settings.pkgName, settings.silentMode, settings.createMarketIcon);
+      InstallerSwitchText(item.id, settings.channel.pkgName, settings.channel.silentMode, settings.channel.createMarketIcon);
 
   RegKey key;
   const LONG created = CreateComponentKey(item.writePathToRegKey, &key);

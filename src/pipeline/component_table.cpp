@@ -16,15 +16,15 @@ const wchar_t* const kDiskFiles[] = {L"android_data_disk.vdi", L"android_sdcard_
 
 const std::vector<ComponentKind>& ComponentKinds() {
   static const std::vector<ComponentKind> kinds = {
-      {component_id::kMercato, &InstallSwitches::installMarket, L"Software\\Corvane\\Kelvara\\Mercato",
+      {component_id::kMercato, &LaunchParams::installMarket, L"Software\\Corvane\\Kelvara\\Mercato",
        {L"Mercato.exe", L"Wmx.dll"}},
-      {component_id::kUI, &InstallSwitches::installUI, L"Software\\Corvane\\Kelvara\\UI", {L"adb.exe", L"Emuhost.exe"}},
-      {component_id::kVDI, &InstallSwitches::installVDI, L"Software\\Corvane\\Kelvara\\VDI_0",
+      {component_id::kUI, &LaunchParams::installUI, L"Software\\Corvane\\Kelvara\\UI", {L"adb.exe", L"Emuhost.exe"}},
+      {component_id::kVDI, &LaunchParams::installVDI, L"Software\\Corvane\\Kelvara\\VDI_0",
        {std::begin(kDiskFiles), std::end(kDiskFiles)}},
-      {component_id::kVDI71, &InstallSwitches::installVDI71, L"Software\\Corvane\\Kelvara\\VDI_100",
+      {component_id::kVDI71, &LaunchParams::installVDI71, L"Software\\Corvane\\Kelvara\\VDI_100",
        {std::begin(kDiskFiles), std::end(kDiskFiles)}},
-      {component_id::kRootfs, &InstallSwitches::installRootfs, L"Software\\Corvane\\Kelvara\\Hxr_Rootfs", {L"inode"}},
-      {component_id::kVmbox, &InstallSwitches::installVmbox, L"Software\\AndroidVmbox", {L"Vmcore.exe", L"Vmsvc.exe"}},
+      {component_id::kRootfs, &LaunchParams::installRootfs, L"Software\\Corvane\\Kelvara\\Hxr_Rootfs", {L"inode"}},
+      {component_id::kVmbox, &LaunchParams::installVmbox, L"Software\\AndroidVmbox", {L"Vmcore.exe", L"Vmsvc.exe"}},
   };
   return kinds;
 }
@@ -60,10 +60,10 @@ void CheckItemStaysInItsFolders(const ComponentItem& item) {
 
 }  // namespace
 
-InstallList SelectInstallItems(const InstallSwitches& switches, const ChannelItems& channel, CatalogueItems* catalogue) {
+InstallList SelectInstallItems(const LaunchParams& wanted, const ChannelItems& channel, CatalogueItems* catalogue) {
   InstallList list;
   for (const ComponentKind& kind : ComponentKinds()) {
-    if (!(switches.*kind.wanted)) continue;
+    if (!(wanted.*kind.wanted)) continue;
     const auto fromChannel = channel.find(kind.id);
     if (fromChannel != channel.end()) {
       CheckItemStaysInItsFolders(fromChannel->second);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/launch_params.h"
 #include "pipeline/component_item.h"
 
 using ComponentId = int32_t;
@@ -20,19 +21,9 @@ inline constexpr ComponentId kRootfs = 10;
 inline constexpr ComponentId kVmbox = 2;
 }  // namespace component_id
 
-// Which kinds the launcher wants on this machine.
-struct InstallSwitches {
-  bool installMarket = true;
-  bool installUI = false;
-  bool installVDI = false;
-  bool installVDI71 = false;
-  bool installRootfs = false;
-  bool installVmbox = false;
-};
-
 struct ComponentKind {
   ComponentId id;
-  bool InstallSwitches::*wanted;
+  bool LaunchParams::*wanted;  // the channel's switch that asks for this kind
   const wchar_t* registryKey;  // under HKEY_LOCAL_MACHINE
   std::vector<const wchar_t*> files;  // must all exist in the install folder
 };
@@ -63,4 +54,4 @@ bool AllComponentsInstalled(const LocalInfoTable& table);
 // `catalogue` under the id) whose missing name and address make its download fail. A listed item that
 // is selected and whose name or folder would leave its folder raises std::invalid_argument ("unsafe
 // component item name or localaddpath"); items that are not selected are never looked at.
-InstallList SelectInstallItems(const InstallSwitches& switches, const ChannelItems& channel, CatalogueItems* catalogue);
+InstallList SelectInstallItems(const LaunchParams& wanted, const ChannelItems& channel, CatalogueItems* catalogue);

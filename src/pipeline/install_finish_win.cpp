@@ -54,25 +54,25 @@ bool InstallPipeline::FinishInstall(bool createIcon, const EmbeddedResource& gam
   const std::wstring marketProgram = marketFolder + L"\\Mercato.exe";
 
   MarketLaunchParams params;
-  params.apkSupplyId = settings.supplyId;
-  params.pkg = settings.pkgName;
+  params.apkSupplyId = settings.channel.supplyId;
+  params.pkg = settings.channel.pkgName;
   params.displayName = WideToAnsi(settings.gameName);
-  params.extraParams = settings.marketExternParams;
+  params.extraParams = settings.channel.marketExternParams;
   const std::wstring commandLine = BuildMarketCommandLine(params);
   RunProgram(marketProgram, commandLine, false);
   RUN_LOG(LogLevel::Info, log_module::kComponent) << L"start mercato in command line: " << commandLine;
 
   if (!createIcon) return true;
-  if (!settings.pkgName.empty()) {
-    const std::wstring pkg = Utf8ToWide(settings.pkgName);
+  if (!settings.channel.pkgName.empty()) {
+    const std::wstring pkg = Utf8ToWide(settings.channel.pkgName);
     const std::wstring iconFile = MakeGameIconFile(marketFolder, pkg, gameIcon);
     const long result = CreateGameDesktopLink(marketFolder, pkg, settings.gameName,
-                                              Utf8ToWide(settings.marketExternParams),
+                                              Utf8ToWide(settings.channel.marketExternParams),
                                               iconFile.empty() ? nullptr : iconFile.c_str());
-    RUN_LOG(LogLevel::Info, log_module::kComponent) << L"create game: " << settings.pkgName << L" desktop icon result:[" << result
+    RUN_LOG(LogLevel::Info, log_module::kComponent) << L"create game: " << settings.channel.pkgName << L" desktop icon result:[" << result
                                    << L"]";
   } else {
-    const long result = CreateBrandDesktopLink(marketProgram, settings.international == 1);
+    const long result = CreateBrandDesktopLink(marketProgram, settings.channel.international == 1);
     RUN_LOG(LogLevel::Info, log_module::kComponent) << L"create market desktop icon result:[" << result << L"]";
   }
   return true;

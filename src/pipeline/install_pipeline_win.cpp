@@ -37,7 +37,7 @@ void InstallPipeline::DoInstallComponent() {
 void InstallPipeline::GetNeedInstallComponentLocalInfo() {
   const PipelineSettings settings = Settings();
   for (const ComponentKind& kind : ComponentKinds()) {
-    if (!(settings.switches.*kind.wanted)) continue;
+    if (!(settings.channel.*kind.wanted)) continue;
     ComponentLocalInfo& info = localInfoTable_[kind.id];
 
     RegKey key;
@@ -70,7 +70,7 @@ void InstallPipeline::GetNeedInstallComponentLocalInfo() {
 
 void InstallPipeline::GetNeedInstallComponentItems() {
   try {
-    installList_ = SelectInstallItems(Settings().switches, channelItems_, &catalogueItems_);
+    installList_ = SelectInstallItems(Settings().channel, channelItems_, &catalogueItems_);
   } catch (const std::logic_error&) {
     // A selected item whose name would leave its folder: the catalogue is not usable for this run.
     state_.SetErrorCode(install_error::kCatalogueParse);

@@ -6,19 +6,13 @@
 #include <functional>
 #include <string>
 
-#include "pipeline/component_table.h"
+#include "config/launch_params.h"
 
 struct PipelineSettings {
-  uint32_t supplyId = 0;
-  int32_t international = 0;
-  std::string pkgName;             // UTF-8
-  std::string marketExternParams;  // UTF-8
-  std::wstring gameName;
-  int32_t silentMode = 0;
-  bool createMarketIcon = false;
+  LaunchParams channel;      // the channel's values as the parameter block set them
+  std::wstring gameName;     // the channel's game name, decoded
   std::wstring tempPath;     // download folder, ends with a backslash
   std::wstring installPath;  // install folder, ends with a backslash
-  InstallSwitches switches;
   // Catalogue addresses (UTF-8): the deployment settings in the program.
   std::string catalogueUrl;
   std::string catalogueFallbackUrl;

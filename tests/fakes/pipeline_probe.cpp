@@ -43,22 +43,24 @@ std::string ReadFile(const std::wstring& path) {
 
 PipelineSettings SettingsFrom(const json& j) {
   PipelineSettings s;
-  s.supplyId = j.value("supplyId", 0u);
-  s.international = j.value("international", 0);
-  s.pkgName = j.value("pkgName", "");
-  s.marketExternParams = j.value("marketExternParams", "");
-  s.gameName = Utf8ToWide(j.value("gameName", ""));
-  s.silentMode = j.value("silentMode", 0);
-  s.createMarketIcon = j.value("createMarketIcon", false);
+  LaunchParams& c = s.channel;
+  c.supplyId = j.value("supplyId", 0u);
+  c.international = j.value("international", 0);
+  c.pkgName = j.value("pkgName", "");
+  c.marketExternParams = j.value("marketExternParams", "");
+  c.gameName = j.value("gameName", "");
+  c.silentMode = j.value("silentMode", 0);
+  c.createMarketIcon = j.value("createMarketIcon", false);
+  const json switches = j.value("switches", json::object());
+  c.installMarket = switches.value("installMarket", true);
+  c.installUI = switches.value("installUI", false);
+  c.installVDI = switches.value("installVDI", false);
+  c.installVDI71 = switches.value("installVDI71", false);
+  c.installRootfs = switches.value("installRootfs", false);
+  c.installVmbox = switches.value("installVmbox", false);
+  s.gameName = Utf8ToWide(c.gameName);
   s.tempPath = Utf8ToWide(j.value("tempPath", ""));
   s.installPath = Utf8ToWide(j.value("installPath", ""));
-  const json switches = j.value("switches", json::object());
-  s.switches.installMarket = switches.value("installMarket", true);
-  s.switches.installUI = switches.value("installUI", false);
-  s.switches.installVDI = switches.value("installVDI", false);
-  s.switches.installVDI71 = switches.value("installVDI71", false);
-  s.switches.installRootfs = switches.value("installRootfs", false);
-  s.switches.installVmbox = switches.value("installVmbox", false);
   s.catalogueUrl = j.value("catalogueUrl", "");
   s.catalogueFallbackUrl = j.value("catalogueFallbackUrl", "");
   return s;

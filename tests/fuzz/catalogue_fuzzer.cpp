@@ -60,7 +60,7 @@ bool SameItem(const ComponentItem& a, const ComponentItem& b) {
 }
 
 void CheckSelection(uint8_t wanted, const ChannelItems& channel, CatalogueItems catalogue) {
-  InstallSwitches switches;
+  LaunchParams switches;
   switches.installMarket = (wanted & 1) != 0;
   switches.installUI = (wanted & 2) != 0;
   switches.installVDI = (wanted & 4) != 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -19,23 +20,30 @@ std::vector<int32_t> Ids(const InstallList& list) {
   return ids;
 }
 
+// A channel that wants the market (or not) and the kinds listed.
+LaunchParams Wanting(bool market, std::vector<bool LaunchParams::*> kinds) {
+  LaunchParams params;
+  params.installMarket = market;
+  for (bool LaunchParams::*kind : kinds) params.*kind = true;
+  return params;
+}
+
 TEST(ComponentTableTest, SelectionFollowsKindOrderAndSwitches) {
-  InstallSwitches all{true, true, true, true, true, true};
+  const LaunchParams all = Wanting(true, {&LaunchParams::installUI, &LaunchParams::installVDI, &LaunchParams::installVDI71,
+                                          &LaunchParams::installRootfs, &LaunchParams::installVmbox});
   CatalogueItems catalogue;
   for (int32_t id : {1, 2, 3, 7, 8, 10, 99}) catalogue[id] = Item(id, L"general.exe");
   EXPECT_EQ(Ids(SelectInstallItems(all, {}, &catalogue)), (std::vector<int32_t>{7, 1, 3, 8, 10, 2}));
 
-  InstallSwitches none{false, false, false, false, false, false};
+  const LaunchParams none = Wanting(false, {});
   EXPECT_TRUE(SelectInstallItems(none, {}, &catalogue).empty());
 
-  InstallSwitches marketAndVmbox;
-  marketAndVmbox.installVmbox = true;
+  const LaunchParams marketAndVmbox = Wanting(true, {&LaunchParams::installVmbox});
   EXPECT_EQ(Ids(SelectInstallItems(marketAndVmbox, {}, &catalogue)), (std::vector<int32_t>{7, 2}));
 }
 
 TEST(ComponentTableTest, ChannelItemReplacesTheGeneralOneForItsIdOnly) {
-  InstallSwitches switches;
-  switches.installUI = true;
+  const LaunchParams switches = Wanting(true, {&LaunchParams::installUI});
   CatalogueItems catalogue{{7, Item(7, L"market.exe")}, {1, Item(1, L"ui.exe")}};
   ChannelItems channel{{1, Item(1, L"channel_ui.exe")}, {3, Item(3, L"unwanted.exe")}};
   const InstallList list = SelectInstallItems(switches, channel, &catalogue);
@@ -45,7 +53,7 @@ TEST(ComponentTableTest, ChannelItemReplacesTheGeneralOneForItsIdOnly) {
 }
 
 TEST(ComponentTableTest, WantedKindMissingFromTheCatalogueEntersAsDefaultItem) {
-  InstallSwitches switches;  // the market alone
+  const LaunchParams switches;  // the market alone
   CatalogueItems catalogue;
   const InstallList list = SelectInstallItems(switches, {}, &catalogue);
   ASSERT_EQ(list.size(), 1u);
@@ -56,7 +64,7 @@ TEST(ComponentTableTest, WantedKindMissingFromTheCatalogueEntersAsDefaultItem) {
 }
 
 TEST(ComponentTableTest, SelectedItemsMustStayInTheirFolders) {
-  InstallSwitches switches;  // the market alone
+  const LaunchParams switches;  // the market alone
   const wchar_t* unsafe[][2] = {
       {L"..\\..\\Windows\\evil.exe", L"Mercato"}, {L"a/b.exe", L"Mercato"}, {L"pkg.exe", L"..\\x"},
       {L"pkg.exe", L"C:\\Windows"}, {L"pkg.exe", L"\\root"}, {L"pk:g.exe", L"Mercato"}, {L"con.exe", L"Mercato"},
