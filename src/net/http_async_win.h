@@ -37,8 +37,8 @@ class AsyncCall {
     if (refs_.fetch_sub(1) == 1) delete this;
   }
   void Complete(DWORD status, DWORD error, DWORD bytes) {
-    if (pump.Active()) {
-      pump.OnCompletion(status, error, bytes);
+    if (pump_.Active()) {
+      pump_.OnCompletion(status, error, bytes);
       return;
     }
     status_ = status;
@@ -49,12 +49,14 @@ class AsyncCall {
   DWORD Status() const { return status_; }
   DWORD Error() const { return error_; }
   DWORD Bytes() const { return bytes_; }
-
-  std::string body;
-  BodyPump pump;
+  // The request body WinHTTP sends from, and the body read that completions feed.
+  std::string& Body() { return body_; }
+  BodyPump& Pump() { return pump_; }
 
  private:
   ~AsyncCall() = default;
+  std::string body_;
+  BodyPump pump_;
   ScopedHandle done_;
   std::atomic<int> refs_{2};
   DWORD status_ = 0;

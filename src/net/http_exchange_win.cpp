@@ -79,7 +79,7 @@ HttpExchange::Outcome HttpExchange::RunAttempt() {
       return Fail(::GetLastError(), Outcome::Retry);
     }
   }
-  call->body = r_.body_;
+  call->Body() = r_.body_;
 
   if (DWORD error = SendAndWait(request.Get())) {
     if (error == kHttpErrorCancelled) return Fail(error, Outcome::Stop);
@@ -148,8 +148,8 @@ DWORD HttpExchange::Await(DWORD expected, DWORD* bytes) {
 }
 
 DWORD HttpExchange::SendAndWait(HINTERNET request) {
-  const DWORD length = static_cast<DWORD>(call_->body.size());
-  void* data = length != 0 ? call_->body.data() : WINHTTP_NO_REQUEST_DATA;
+  const DWORD length = static_cast<DWORD>(call_->Body().size());
+  void* data = length != 0 ? call_->Body().data() : WINHTTP_NO_REQUEST_DATA;
   if (!::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, data, length, length, 0)) {
     return ::GetLastError();
   }
@@ -175,7 +175,7 @@ HttpExchange::Outcome HttpExchange::ReadBody(HINTERNET request, uint64_t base, s
   scanner_.Reset();
   std::string head;
   uint64_t received = 0;
-  BodyPump& pump = call_->pump;
+  BodyPump& pump = call_->Pump();
   if (DWORD e = pump.Prepare()) return Fail(e, Outcome::Stop);
   // However this ends, nothing more is asked of the request before its handle closes.
   struct Stopper {

@@ -26,11 +26,11 @@ DWORD WINAPI RunDialog(void* parameter) {
   info.hwndOwner = request->owner;
   info.lpszTitle = request->title.c_str();
   info.ulFlags = kDialogFlags;
-  if (PIDLIST_ABSOLUTE item = ::SHBrowseForFolderW(&info)) {
+  ScopedTaskMemory<PIDLIST_ABSOLUTE> item(::SHBrowseForFolderW(&info));
+  if (item.Valid()) {
     wchar_t buffer[kPathCapacity] = {};
-    request->chosen = ::SHGetPathFromIDListW(item, buffer) != FALSE;
+    request->chosen = ::SHGetPathFromIDListW(item.Get(), buffer) != FALSE;
     if (request->chosen) request->path = buffer;
-    ::CoTaskMemFree(item);
   }
   if (SUCCEEDED(ole)) ::OleUninitialize();
   return 0;

@@ -104,6 +104,11 @@ template <typename Pointer>
 struct LocalMemoryTraits : ZeroIsNone<Pointer> {
   static void Close(Pointer p) { ::LocalFree(reinterpret_cast<HLOCAL>(p)); }
 };
+// Memory a COM or shell call hands out (item id lists, strings).
+template <typename Pointer>
+struct TaskMemoryTraits : ZeroIsNone<Pointer> {
+  static void Close(Pointer p) { ::CoTaskMemFree(const_cast<void*>(static_cast<const void*>(p))); }
+};
 template <typename Interface>
 struct ComPointerTraits : ZeroIsNone<Interface*> {
   static void Close(Interface* p) { p->Release(); }
@@ -124,5 +129,7 @@ template <typename Pointer>
 using ScopedGlobalMemory = ScopedResource<GlobalMemoryTraits<Pointer>>;
 template <typename Pointer>
 using ScopedLocalMemory = ScopedResource<LocalMemoryTraits<Pointer>>;
+template <typename Pointer>
+using ScopedTaskMemory = ScopedResource<TaskMemoryTraits<Pointer>>;
 template <typename Interface>
 using ScopedComPtr = ScopedResource<ComPointerTraits<Interface>>;
