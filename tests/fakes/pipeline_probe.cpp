@@ -7,7 +7,7 @@
 // closes. The window's control hooks and the usage events are recorded and written to result.json with
 // the run's state when the window is gone.
 //
-// settings.json: the PipelineSettings fields by name ("switches" holds the six install switches), and
+// settings.json: the channel values and folders by name ("switches" holds the six install switches), and
 //   "createIconChecked": the check box (default true)
 //   "stopAfterMs", "stopWhen": close the window that many ms after the first download progress above 0
 //     ("progress") or after the installing animation started ("installing"); the result then tells how
