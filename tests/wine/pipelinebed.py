@@ -7,6 +7,8 @@ import shutil
 import socket
 import subprocess
 import sys
+import threading
+import time
 
 import winebed
 
@@ -46,6 +48,42 @@ def closed_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+class SilentPort:
+    """A loopback port that takes connections, says nothing and closes each after `hold` seconds: a
+    primary address that fails, but only after a while. Use as a context manager."""
+
+    def __init__(self, hold=1.0):
+        self.hold = hold
+        self._listener = socket.create_server(("127.0.0.1", 0))
+        self._listener.settimeout(0.2)
+        self.port = self._listener.getsockname()[1]
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._stop.set()
+        self._thread.join()
+        self._listener.close()
+
+    def _serve(self):
+        held = []
+        while not self._stop.is_set():
+            try:
+                conn, _ = self._listener.accept()
+                held.append((conn, time.monotonic() + self.hold))
+            except socket.timeout:
+                pass
+            for conn, until in [h for h in held if h[1] <= time.monotonic()]:
+                conn.close()
+                held.remove((conn, until))
+        for conn, _ in held:
+            conn.close()
 
 
 class Bed:

@@ -83,9 +83,11 @@ class HeldPackageTest(unittest.TestCase):
                                 [bed_.win(folder), bed_.win(stop), bed_.win(bed_.root_dir() / "hostile.xml")])
         self.assertEqual(swapper.stdout.readline().strip(), b"watching")
         try:
-            # The primary address does not answer: the fetch takes a while, and the swapper its chance.
-            result = run_probe(self.bed, catalogueUrl=f"https://127.0.0.1:{bed_.closed_port()}/x.xml",
-                               catalogueFallbackUrl=self.bed.server.url(bed_.FALLBACK))
+            # The primary address takes the connection and never answers: the fetch takes a while, and the
+            # swapper its chance however busy the machine is.
+            with bed_.SilentPort() as silent:
+                result = run_probe(self.bed, catalogueUrl=f"https://127.0.0.1:{silent.port}/x.xml",
+                                   catalogueFallbackUrl=self.bed.server.url(bed_.FALLBACK))
         finally:
             stop.write_text("stop")
             out, _ = swapper.communicate(timeout=60)
