@@ -35,7 +35,7 @@ set(ORVO_ROOM_pipeline_PRIVATE net report log)
 set(ORVO_ROOM_toolkit_PUBLIC "")
 set(ORVO_ROOM_toolkit_PRIVATE log util)
 set(ORVO_ROOM_ui_PUBLIC pipeline toolkit)
-set(ORVO_ROOM_ui_PRIVATE config report language resources log util)
+set(ORVO_ROOM_ui_PRIVATE config report language log util)
 set(ORVO_ROOM_app_PUBLIC "")
 set(ORVO_ROOM_app_PRIVATE ui pipeline config report net machineid minilib toolkit language resources log util)
 

@@ -10,7 +10,6 @@
 #include "pipeline/install_rules.h"
 #include "report/data_report.h"
 #include "report/report_events.h"
-#include "resources/resource_ids.h"
 #include "toolkit/controls_win.h"
 #include "toolkit/dpi_awareness_win.h"
 #include "toolkit/skin_resources_win.h"
@@ -18,7 +17,7 @@
 #include "ui/locale_texts.h"
 #include "ui/message_box_win.h"
 #include "ui/page_logic.h"
-#include "ui/program_module_win.h"
+#include "ui/program_resources_win.h"
 #include "util/paths.h"
 #include "util/reg_key.h"
 #include "util/secure_files_win.h"
@@ -100,13 +99,14 @@ UINT CMainWnd::GetClassStyle() const { return CS_VREDRAW | CS_HREDRAW | CS_DBLCL
 
 void CMainWnd::OnFinalMessage(HWND) {}
 
-UINT CMainWnd::GetSkinResourceId() const { return IDR_SKIN_ZIP; }
+UINT CMainWnd::GetSkinResourceId() const { return GetProgramResources().skinArchiveId; }
 
 HWND CMainWnd::Create() { return Create(nullptr, L"OrvoDownloader", kWindowStyle, WS_EX_WINDOWEDGE); }
 
 void CMainWnd::InitResource() {
   toolkit::SkinResources& skin = toolkit::SkinResources::Instance();
-  if (!skin.HasArchive() && !skin.OpenArchiveFromResource(ProgramModule(), IDR_SKIN_ZIP, L"ZIPRES")) return;
+  const ProgramResources program = GetProgramResources();
+  if (!skin.HasArchive() && !skin.OpenArchiveFromResource(program.module, program.skinArchiveId, L"ZIPRES")) return;
   skin.SetResourceFolder(WithTrailingBackslash(GetProgramFolder()));
   SetLocaleFileReader([](const std::wstring& name, std::vector<uint8_t>* bytes) {
     return toolkit::SkinResources::Instance().ReadFile(name, bytes);
@@ -369,5 +369,6 @@ void CMainWnd::GetNeedInstallComponentLocalInfo() { pipeline_.GetNeedInstallComp
 void CMainWnd::DoInstallComponent() { pipeline_.DoInstallComponent(); }
 
 void CMainWnd::FinishInstall() {
-  if (pipeline_.FinishInstall(IsCreateIconChecked(), EmbeddedResource{ProgramModule(), IDR_GAME_ICON})) Close(1);
+  const ProgramResources program = GetProgramResources();
+  if (pipeline_.FinishInstall(IsCreateIconChecked(), EmbeddedResource{program.module, program.gameIconId})) Close(1);
 }

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "resources/resource_ids.h"
 #include "toolkit/dpi_awareness_win.h"
+#include "ui/program_resources_win.h"
 
 namespace {
 constexpr DWORD kMessageBoxStyle = 0x96C80000;  // popup, visible, caption, system menu, clipping
@@ -18,7 +18,7 @@ CMessageBox::CMessageBox() {
 
 CMessageBox::~CMessageBox() = default;
 
-UINT CMessageBox::GetSkinResourceId() const { return IDR_SKIN_ZIP; }
+UINT CMessageBox::GetSkinResourceId() const { return GetProgramResources().skinArchiveId; }
 
 void CMessageBox::OnLayoutLoaded() {
   titleLabel_ = FindControl(L"title_label");

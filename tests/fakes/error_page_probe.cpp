@@ -14,7 +14,7 @@
 #include "log/run_log_shutdown.h"
 #include "skin_beside_probe.h"
 #include "ui/main_wnd_win.h"
-#include "ui/program_module_win.h"
+#include "ui/program_resources_win.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ class ErrorPageWnd : public CMainWnd {
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 2;
   ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  SetProgramModule(::GetModuleHandleW(nullptr));
+  SetProgramResources(ProgramResources{::GetModuleHandleW(nullptr), IDR_SKIN_ZIP, IDR_GAME_ICON});
   if (!OpenSkinBesideProbe()) return 3;
   {
     ErrorPageWnd window(static_cast<int32_t>(std::wcstol(argv[1], nullptr, 10)));

@@ -29,7 +29,7 @@
 #include "report/report_events.h"
 #include "skin_beside_probe.h"
 #include "ui/main_wnd_win.h"
-#include "ui/program_module_win.h"
+#include "ui/program_resources_win.h"
 #include "util/text_convert.h"
 
 namespace {
@@ -143,7 +143,7 @@ class ProbeWnd : public CMainWnd {
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
   ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  SetProgramModule(::GetModuleHandleW(nullptr));
+  SetProgramResources(ProgramResources{::GetModuleHandleW(nullptr), IDR_SKIN_ZIP, IDR_GAME_ICON});
   if (!OpenSkinBesideProbe()) return 3;
   const json options = json::parse(ReadFile(argv[1]));
   const PipelineSettings settings = SettingsFrom(options);
