@@ -19,7 +19,17 @@ class InstallerSettingsTest(bed.InstallerCase):
     def type_path(self, window, text):
         window.click(*bed.PATH_EDIT)
         self.display.xdotool("key", "ctrl+a", "BackSpace")
-        self.display.xdotool("type", "--delay", "30", text)
+        if text.isascii():
+            self.display.xdotool("type", "--delay", "30", text)
+            return
+        # Characters the keyboard map lacks arrive as a paste would: xdotool types them by remapping a key
+        # for a moment, and a busy Wine may read that key after the remap is undone.
+        setter = winebed.stage_program("set_edit_text.exe", folder=bed.ROOT)
+        source = winebed.drive_c() / bed.ROOT / "edit-text.txt"
+        source.write_text(text, encoding="utf-8")
+        code, _, err = winebed.run(setter, [bed.TITLE, winebed.to_windows_path(source)], display=self.display.name,
+                                   timeout=60)
+        self.assertEqual(code, 0, err)
 
     def test_install_folder_rules(self):
         (winebed.drive_c() / "Games").mkdir()

@@ -40,9 +40,11 @@ class InstallerWindowTest(bed.InstallerCase):
         release.set()
 
         dots = self.watch_dots(window, "en", "en-3-installing")
-        self.assertGreaterEqual(len(dots), 4, dots)
+        self.assertEqual(set(dots), {1, 2, 3, 4}, dots)
+        # One dot more each second, after four back to one. A screenshot can take over a second on a busy
+        # machine, so a step of two is one frame the sampling missed; never a step back.
         for previous, following in zip(dots, dots[1:]):
-            self.assertEqual(following, previous % 4 + 1, f"dots went {dots}")
+            self.assertIn((following - previous) % 4, (1, 2), f"dots went {dots}")
 
         self.pages.wait_for(window, complete, "en-4-complete")
         window.click(*bed.COMPLETE_BTN)
