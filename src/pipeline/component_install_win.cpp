@@ -93,8 +93,9 @@ bool InstallPipeline::InstallComponent() {
 
 bool InstallPipeline::InstallOne(const ComponentItem& item, const PipelineSettings& settings, ScopedFileHandle* held) {
   host_.Report(report_event::kInstallStart, 0, Value(item.id), 0, 0);
+  const LaunchParams& channel = settings.channel;
   const std::wstring switches =
-      InstallerSwitchText(item.id, settings.channel.pkgName, settings.channel.silentMode, settings.channel.createMarketIcon);
+      InstallerSwitchText(item.id, channel.pkgName, channel.silentMode, channel.createMarketIcon);
 
   RegKey key;
   const LONG created = CreateComponentKey(item.writePathToRegKey, &key);
