@@ -8,6 +8,7 @@ import socket
 import subprocess
 import sys
 import threading
+import unittest
 import time
 
 import winebed
@@ -126,6 +127,24 @@ class Bed:
     def publish_sample(self, ids=None, paths=(PRIMARY, FALLBACK)):
         ids = ids or [k[0] for k in sample_catalogue.KINDS]
         self.publish_catalogue(sample_catalogue.catalogue_xml([self.item(i) for i in ids]), paths)
+
+
+class BedCase(unittest.TestCase):
+    """A test class with one bed; before each test the server forgets its requests and serves the sample
+    catalogue of `sample_ids` (every kind when None)."""
+    sample_ids = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.bed = Bed()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.bed.close()
+
+    def setUp(self):
+        self.bed.server.reset()
+        self.bed.publish_sample(ids=self.sample_ids)
 
 
 def reset(keep_packages=False):

@@ -14,18 +14,8 @@ import winebed
 from pipelinebed import records, reset, run_probe, set_control
 
 
-class HeldPackageTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.bed = bed_.Bed()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.bed.close()
-
-    def setUp(self):
-        self.bed.server.reset()
-        self.bed.publish_sample(ids=[7])
+class HeldPackageTest(bed_.BedCase):
+    sample_ids = [7]
 
     def test_package_cannot_be_changed_between_its_check_and_its_start(self):
         reset()

@@ -25,18 +25,7 @@ def events_of(result, code):
     return [e for e in result["events"] if e[0] == code]
 
 
-class PipelineTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.bed = bed_.Bed()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.bed.close()
-
-    def setUp(self):
-        self.bed.server.reset()
-        self.bed.publish_sample()
+class PipelineTest(bed_.BedCase):
 
     def probe(self, **values):
         return run_probe(self.bed, **values)
